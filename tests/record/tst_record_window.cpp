@@ -1,283 +1,450 @@
 // The record window driven as a user drives it: what it shows, editing the
-// due's inputs, Sair's save step, closing without saving, the key handed back.
+// due's inputs with each refusal keeping the focus, and every way the work on
+// a movement ends (Sair's save step, the close control, a payment, a
+// cancellation), also with a second user on the same rows and a database
+// that fails, and the key handed back to the caller, the host among them.
 
+#include "component/general.h"
 #include "component/shared_objects.h"
-#include "record_fixture.h"
+#include "host/main_window.h"
+#include "platform/errors.h"
+#include "platform/recordset.h"
+#include "record/frm_quota.h"
+#include "record/movement_saving.h"
+#include "support/scripted_boxes.h"
+#include "support/test_database.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <thread>
 
 using namespace quotas;
 using namespace quotas::test;
+using namespace Qt::StringLiterals;
 
 namespace {
-const QString invalidValue = QStringLiteral("Tem de introduzir um valor válido neste campo.");
-const QString belowPaid = QStringLiteral("Este valor não é válido porque resultou numa quota inferior à parte já liquidada.");
-}  // namespace
+struct MovementRow {
+    QVariant rend1 = 1000.0, rend2 = 0.0, quota = 15.0, pago = 0.0;
+    QString ref = u"Sindicato"_s;
+    int ano = 2003, mes = 3;
+};
 
+class RecordingCaller : public QObject {
+    Q_OBJECT
+public:
+    QVariantList keys;
+    bool fail = false;
+    Q_INVOKABLE void RemoteKey(const QVariant& key)
+    {
+        keys << key;
+        if (fail)
+            throw QuotasError(u"falhou"_s);
+    }
+};
+
+// Member 1's movements with the member's columns, as the host selects them.
+const QString memberMovements = u"SELECT tbQuotas_Movimentos.*, tbSocios.no_tap, tbSocios.nome, tbSocios.nome_guerra FROM tbQuotas_Movimentos "
+                                "INNER JOIN tbSocios ON tbQuotas_Movimentos.socio_id = tbSocios.socio_id "
+                                "WHERE tbQuotas_Movimentos.socio_id = 1 ORDER BY ano, mes, tipo"_s;
+
+const QString invalid = u"Quotas (information) Tem de introduzir um valor válido neste campo."_s;
+const QString belowPaid = u"Quotas (information) Este valor não é válido porque resultou numa quota inferior à parte já liquidada."_s;
+const QString amountBox = u"Pagamento [10] Digite a importância a liquidar."_s;
+const QString documentBox = u"Tipo de Documento [] Indique o documento comprovativo de pagamento da quota:"_s;
+const QString overBox = u"Pagamento (question, yes/no) A importância de € %1 é superior ao valor por liquidar (€ 10.00)."_s;
+const QString question = u"Quotizações (question, yes/no) Quer eliminar este registo?"_s;
+const QString lastValues = u"ult_ano=%1; ult_mes=%2; ult_rend1=700; ult_rend2=300.1; ult_quota_sindicato=%3; ult_perc_sindicato=%4; "
+                            "ult_quota_seguro=%5; ult_perc_seguro=%6; total_quotas=%7; total_pago=%8"_s;
+
+struct Edit {
+    MovementRow row;
+    const char *field, *typed;  // no field: the movement as it opens; nothing typed: Tab through the three fields
+    QString message;            // the refusal, if any
+    double quota;               // the due then
+    QStringList shown;          // rend1, participation, unpaid part
+    const char* locale = "C";
+    const char* entered = nullptr;  // the field's text on entering, all of it selected
+};
+
+struct Ending {
+    const char* button;  // or "close", the close control
+    MovementRow row;
+    bool hasAccount;     // 50 charged, 20 paid
+    const char* rend1;   // typed first when given
+    QStringList inputs;  // a null text cancels the box
+    Answer answer;       // to the one Yes/No question
+    QStringList boxes;
+    bool closes;
+    QString movement, account;  // as read() gives them
+    // "another user" pays 6 once the window is up; the "database down" as the last box shows, back for a final Sair.
+    const char* disturbance = "";
+    const char* caller = "recording";  // "unknown key" (the window opens on the first row), "none", "silent", "failing"
+};
+
+// Another user paying through the same code on a connection of their own:
+// times payments of amount, on one reading of the rows.
+void pay(Connection& connection, const QVariant& quotaId, double amount, int times = 1)
+{
+    Recordset rows;
+    rows.open(memberMovements, connection, Cursor::Dynamic, Lock::Optimistic);
+    if (!rows.find(u"quota_id"_s, quotaId))
+        throw QuotasError(u"no such movement"_s);
+    for (int i = 0; i < times; ++i)
+        liquidarQuota(rows, amount, u"B"_s);
+}
+}  // namespace
+Q_DECLARE_METATYPE(MovementRow)
+Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(Ending)
+
+// Every test function starts on an empty database holding members 1 ("T1", "Maria João Conceição 1", "Mimi") and 2.
 class RecordWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<RecordFixture> fx;
+
+    QVariant addMovement(const MovementRow& r)  // member 1's; returns its quota_id
+    {
+        db->connection().execute(u"INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, "
+                                 "quota, pago) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                                 {QDate(r.ano, r.mes, 5), r.ano, r.mes, r.ref == "Sindicato"_L1 ? 1 : 2, r.ref, 700 + r.mes, r.rend1, r.rend2, r.quota, r.pago});
+        return db->connection().scalar(u"SELECT max(quota_id) FROM tbQuotas_Movimentos"_s);
+    }
+    // Last values 2001/11, rend 1 and 2, union due 3 (rate 0.5), insurance 4 (0.25).
+    void addAccount(double totalQuotas, double totalPago)
+    {
+        db->connection().execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, ult_quota_sindicato, "
+                                 "ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro, total_quotas, total_pago) "
+                                 "VALUES (1, 2001, 11, 1.0, 2.0, 3.0, 0.5, 4.0, 0.25, ?, ?)"_s, {totalQuotas, totalPago});
+    }
+
+    // The columns named in expected ("pago=4; doc_no=R"), read from the movement
+    // or from member 1's account and given in the same form, numbers as plain
+    // decimals; "none" when there is no row.
+    QString read(const QString& expected, const QVariant& movement = {})
+    {
+        QStringList columns;
+        for (const QString& part : expected.split(u"; "_s))
+            columns << part.section(u'=', 0, 0);
+        Connection& c = db->connection();
+        const QString from = movement.isValid() ? u"tbQuotas_Movimentos WHERE quota_id"_s : u"tbQuotas_Socios WHERE socio_id"_s;
+        QSqlQuery& q = c.run(c.dialect().translate(u"SELECT %1 FROM %2 = ?"_s.arg(expected == "none"_L1 ? u"1"_s : columns.join(u','), from)),
+                             {movement.isValid() ? movement : 1});
+        QStringList values;
+        for (int i = 0; i < columns.size() && (i > 0 || q.next()); ++i) {  // nothing when there is no row
+            bool number = false;
+            const double d = q.value(i).toDouble(&number);
+            values << columns[i] + u'=' + (q.value(i).isNull() ? u"null"_s : number ? QString::number(d, 'g', 12) : q.value(i).toString());
+        }
+        q.finish();
+        return values.isEmpty() ? u"none"_s : values.join(u"; "_s);
+    }
+    // Runs script on the record window that opener brings up, once it is
+    // refreshed, and closes it with the close control if still open. False
+    // when no window showed.
+    static bool drive(const std::function<void()>& opener, const std::function<void(FrmQuota&)>& script)
+    {
+        bool ran = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QPointer<FrmQuota> frm = qobject_cast<FrmQuota*>(shared().frmQuota.data());
+            if (ran || !frm || !frm->isVisible() || frm->Timer1->isActive())
+                return;
+            ran = true;
+            QApplication::setActiveWindow(frm);
+            QVERIFY(QTest::qWaitForWindowActive(frm));
+            script(*frm);
+            if (frm && frm->isVisible())
+                frm->close();
+        });
+        poll.start(2);
+        opener();
+        return ran;
+    }
+    // Registo on member 1's movements, positioned on pkey.
+    static bool open(const QVariant& pkey, const std::function<void(FrmQuota&)>& script, QObject* caller = nullptr)
+    {
+        General general;
+        return drive([&] { general.Registo(nullptr, pkey, QString(), memberMovements, caller); }, script);
+    }
+
+    // Focus into a field and type over what entering selected.
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+    static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Each box as "title (icon, yes/no) text" or "title [proposed text] text", to the text's first line,
+    // with "(another user)" when the rest names another user.
+    static QStringList described(const ScriptedBoxes& boxes)
+    {
+        const char* icons[] = {"", "critical", "question", "exclamation", "information"};
+        QStringList out;
+        for (const ShownBox& b : boxes.shown) {
+            const QString mark = b.isInput ? u'[' + b.defaultText + u']'
+                                           : u"(%1%2)"_s.arg(QLatin1String(icons[int(b.icon)]), b.buttons == Buttons::YesNo ? ", yes/no"_L1 : ""_L1);
+            out << u"%1 %2 %3%4"_s.arg(b.title, mark, b.text.section(u'\n', 0, 0), b.text.contains(u"outro utilizador"_s) ? u" (another user)"_s : QString());
+        }
+        return out;
+    }
 
 private slots:
     void initTestCase()
     {
         db = std::make_unique<TestDatabase>();
         db->login();
-        fx = std::make_unique<RecordFixture>(*db);
     }
-    void cleanupTestCase()
-    {
-        fx.reset();
-        releaseShared();
-    }
+    void cleanupTestCase() { releaseShared(); }
     void init()
     {
         db->clear();
-        fx->addMember(1);
+        db->connection().execute(u"INSERT INTO tbSocios (socio_id, no_tap, nome, nome_guerra) VALUES "
+                                 "(1, 'T1', 'Maria João Conceição 1', 'Mimi'), (2, 'T2', 'Rui 2', 'Rui')"_s);
     }
+
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
-    void showsTheMovementAndItsComputedFields_data()
+    void showsAndEditsTheDue_data()
     {
-        QTest::addColumn<MovementRow>("row");
-        QTest::addColumn<QString>("participacao");
-        QTest::addColumn<QString>("porLiquidar");
-        QTest::newRow("part paid") << MovementRow{600.0, 200.0, 10.0, 4.0} << "0.0125" << "€ 6.00";
-        QTest::newRow("overpaid") << MovementRow{800.0, 0.0, 10.0, 12.5} << "0.0125" << "(€ 2.50)";
-        QTest::newRow("no remunerations") << MovementRow{0.0, 0.0, 10.0, 0.0} << "0" << "€ 10.00";
-        QTest::newRow("5 places, tie down") << MovementRow{400.0, 0.0, 0.05, 0.0} << "0.00012" << "€ 0.05";
-        QTest::newRow("5 places, tie up") << MovementRow{400.0, 0.0, 0.15, 0.0} << "0.00038" << "€ 0.15";
-        QTest::newRow("grouped") << MovementRow{1234567.0, 0.0, 1234567.0, 0.01} << "1" << "€ 1,234,566.99";
-    }
-    void showsTheMovementAndItsComputedFields()
-    {
-        QFETCH(MovementRow, row);
-        QFETCH(QString, participacao);
-        QFETCH(QString, porLiquidar);
-        QVERIFY(fx->open(1, fx->addMovement(1, row), [&](FrmQuota& frm) {
-            const QStringList shown{frm.windowTitle(), frm.Text1->text(),  frm.Text2->text(),  frm.Text3->text(),
-                                    frm.Text4->text(), frm.Text7->text(),  frm.Text10->text(), frm.Text11->text(),
-                                    frm.Text12->text(), frm.Text8->text(), frm.Text13->text()};
-            QCOMPARE(shown, QStringList({"Quota", "05-mar-2003", "2003", "3", "703", "Sindicato", "T1",
-                                         "Maria João Conceição 1", "Mimi", participacao, porLiquidar}));
-        }));
-    }
-
-    void usesTheUsersNotation()
-    {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
-        const QVariant id = fx->addMovement(1, {1234.5, 0.0, 18.52, 30.0, QStringLiteral("Seguro"), 2004, 12});
-        QVERIFY(fx->open(1, id, [&](FrmQuota& frm) {
-            QCOMPARE(frm.Text1->text(), QStringLiteral("05-dez-2004"));
-            QCOMPARE(frm.Text5->text(), QStringLiteral("€ 1") + QLocale().groupSeparator() + QStringLiteral("234,50"));
-            QCOMPARE(frm.Text8->text(), QStringLiteral("0,015"));
-            QCOMPARE(frm.Text13->text(), QStringLiteral("(€ 11,48)"));
-            // Entering shows the number itself, all of it selected.
-            frm.Text5->setFocus(Qt::TabFocusReason);
-            QCOMPARE(frm.Text5->text(), QStringLiteral("1234,5"));
-            QCOMPARE(frm.Text5->selectedText(), frm.Text5->text());
-            QTest::keyClicks(frm.Text5, QStringLiteral("2000,5"));
-            RecordFixture::tabOut(frm.Text5);
-            QCOMPARE(frm.Adodc1->value(QStringLiteral("quota")).toDouble(), 30.01);
-        }));
-    }
-
-    void editingTheInputsOfTheDue_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<MovementRow>("row");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<double>("quota");
-        QTest::addColumn<QString>("porLiquidar");
+        QTest::addColumn<Edit>("edit");
         const MovementRow base{100.0, 200.0, 3.0, 0.0};  // participation 0.01
-        const MovementRow paid15{100.0, 200.0, 3.0, 15.0};
-        const MovementRow quarter{40.0, 0.0, 10.0, 12.0};  // participation 0.25
-        QTest::newRow("empty") << "Text5" << "" << base << invalidValue << 3.0 << "€ 3.00";
-        QTest::newRow("not a number") << "Text5" << "12x" << base << invalidValue << 3.0 << "€ 3.00";
-        QTest::newRow("recomputed") << "Text5" << "1000" << base << QString() << 12.0 << "€ 12.00";
-        QTest::newRow("below the paid part") << "Text5" << "1000" << paid15 << belowPaid << 3.0 << "(€ 12.00)";
-        QTest::newRow("second remuneration") << "Text6" << "900" << base << QString() << 10.0 << "€ 10.00";
-        QTest::newRow("equal to the paid part") << "Text5" << "48" << quarter << QString() << 12.0 << "€ 0.00";
-        QTest::newRow("unrounded product compared") << "Text5" << "47.99" << quarter << belowPaid << 10.0 << "(€ 2.00)";
-        QTest::newRow("tie to even cent, down") << "Text5" << "0.50" << MovementRow{1.0, 0.0, 0.25, 0.0} << QString()
-                                                << 0.12 << "€ 0.12";
-        QTest::newRow("tie to even cent, up") << "Text5" << "1.50" << MovementRow{1.0, 0.0, 0.25, 0.0} << QString()
-                                              << 0.38 << "€ 0.38";
+        const MovementRow paid15{100.0, 200.0, 3.0, 15.0}, quarter{40.0, 0.0, 10.0, 12.0}, one{1.0, 0.0, 0.25, 0.0};
+        const MovementRow portuguese{1234.5, 0.0, 18.52, 30.0, u"Seguro"_s, 2004, 12};
+        const auto row = [](const char* tag, const Edit& e) { QTest::newRow(tag) << e; };
+        row("part paid", {{600.0, 200.0, 10.0, 4.0}, "", "", {}, 10.0, {"€ 600.00", "0.0125", "€ 6.00"}});
+        row("overpaid", {{800.0, 0.0, 10.0, 12.5}, "", "", {}, 10.0, {"€ 800.00", "0.0125", "(€ 2.50)"}});
+        row("no remunerations", {{0.0, 0.0, 10.0, 0.0}, "", "", {}, 10.0, {"€ 0.00", "0", "€ 10.00"}});
+        row("5 places, tie down", {{400.0, 0.0, 0.05, 0.0}, "", "", {}, 0.05, {"€ 400.00", "0.00012", "€ 0.05"}});
+        row("5 places, tie up", {{400.0, 0.0, 0.15, 0.0}, "", "", {}, 0.15, {"€ 400.00", "0.00038", "€ 0.15"}});
+        row("grouped", {{1234567.0, 0.0, 1234567.0, 0.01}, "", "", {}, 1234567.0, {"€ 1,234,567.00", "1", "€ 1,234,566.99"}});
+        row("in the user's notation", {portuguese, "", "", {}, 18.52, {"€ 1\u00a0234,50", "0,015", "(€ 11,48)"}, "pt_PT"});
+        row("typed in the user's notation", {portuguese, "Text5", "2000,5", {}, 30.01, {"€ 2\u00a0000,50", "0,015", "€ 0,01"}, "pt_PT"});
+        row("empty", {base, "Text5", "", invalid, 3.0, {"", "0.01", "€ 3.00"}});
+        row("not a number", {base, "Text5", "12x", invalid, 3.0, {"12x", "0.01", "€ 3.00"}});
+        row("recomputed", {base, "Text5", "1000", {}, 12.0, {"€ 1,000.00", "0.01", "€ 12.00"}});
+        row("below the paid part", {paid15, "Text5", "1000", belowPaid, 3.0, {"1000", "0.01", "(€ 12.00)"}});
+        row("second remuneration", {base, "Text6", "900", {}, 10.0, {"€ 100.00", "0.01", "€ 10.00"}});
+        row("equal to the paid part", {quarter, "Text5", "48", {}, 12.0, {"€ 48.00", "0.25", "€ 0.00"}});
+        row("unrounded product compared", {quarter, "Text5", "47.99", belowPaid, 10.0, {"47.99", "0.25", "(€ 2.00)"}});
+        // The due follows, in whole cents, half to even; the participation stays.
+        row("tie to even cent, down", {one, "Text5", "0.50", {}, 0.12, {"€ 0.50", "0.25", "€ 0.12"}});
+        row("tie to even cent, up", {one, "Text5", "1.50", {}, 0.38, {"€ 1.50", "0.25", "€ 0.38"}});
         // Single precision would make this 1234567.88.
-        QTest::newRow("large amount keeps its cents") << "Text5" << "1234567.89" << MovementRow{1.0, 0.0, 1.0, 0.0}
-                                                      << QString() << 1234567.89 << "€ 1,234,567.89";
-        QTest::newRow("participation") << "Text8" << "0.02" << base << QString() << 6.0 << "€ 6.00";
-        QTest::newRow("participation below paid") << "Text8" << "0.02" << paid15 << QString() << 6.0 << "(€ 9.00)";
-        QTest::newRow("participation not a number") << "Text8" << "1%" << base << invalidValue << 3.0 << "€ 3.00";
-        QTest::newRow("participation empty") << "Text8" << "" << base << invalidValue << 3.0 << "€ 3.00";
+        row("large amount keeps its cents", {{1.0, 0.0, 1.0, 0.0}, "Text5", "1234567.89", {}, 1234567.89, {"€ 1,234,567.89", "1", "€ 1,234,567.89"}});
+        row("participation", {base, "Text8", "0.02", {}, 6.0, {"€ 100.00", "0.02", "€ 6.00"}});
+        row("participation below paid", {paid15, "Text8", "0.02", {}, 6.0, {"€ 100.00", "0.02", "(€ 9.00)"}});
+        row("participation not a number", {base, "Text8", "1%", invalid, 3.0, {"€ 100.00", "1%", "€ 3.00"}});
+        row("participation empty", {base, "Text8", "", invalid, 3.0, {"€ 100.00", "", "€ 3.00"}});
+        // An imported due that the shown participation (0.01235) does not give back.
+        row("passing through changes nothing", {{100000.5, 0.0, 1234.57, 0.0}, "Text5", nullptr, {}, 1234.57, {"€ 100,000.50", "0.01235", "€ 1,234.57"}, "C", "100000.5"});
     }
-    void editingTheInputsOfTheDue()
+    void showsAndEditsTheDue()
     {
-        QFETCH(QString, field);
-        QFETCH(QString, typed);
-        QFETCH(MovementRow, row);
-        QFETCH(QString, message);
-        QFETCH(double, quota);
-        QFETCH(QString, porLiquidar);
-        const QVariant id = fx->addMovement(1, row);
+        QFETCH(Edit, edit);
+        QLocale::setDefault(QLocale(QString::fromLatin1(edit.locale)));
+        const QVariant id = addMovement(edit.row);
         ScriptedBoxes boxes;
         QWidget* focusAtMessage = nullptr;
         boxes.onShow = [&](const ShownBox&) { focusAtMessage = QApplication::focusWidget(); };
-        QVERIFY(fx->open(1, id, [&](FrmQuota& frm) {
-            auto* edit = frm.findChild<QLineEdit*>(field);
-            const QString participation = frm.Text8->text();
-            RecordFixture::type(edit, typed);
-            RecordFixture::tabOut(edit);
-            QCOMPARE(frm.Adodc1->value(QStringLiteral("quota")).toDouble(), quota);
-            QCOMPARE(frm.Text13->text(), porLiquidar);
-            if (message.isEmpty()) {
-                QCOMPARE(boxes.texts(), QStringList());
-                QVERIFY(QApplication::focusWidget() != edit);
-                if (edit != frm.Text8)  // the due follows; the participation stays
-                    QCOMPARE(frm.Text8->text(), participation);
-                return;
+        QVERIFY(open(id, [&](FrmQuota& frm) {
+            const MovementRow& r = edit.row;
+            QCOMPARE((QStringList{frm.windowTitle(), frm.Text1->text(), frm.Text2->text(), frm.Text3->text(), frm.Text4->text(),
+                                  frm.Text7->text(), frm.Text10->text(), frm.Text11->text(), frm.Text12->text()}),
+                     (QStringList{"Quota", r.ano == 2004 ? "05-dez-2004" : "05-mar-2003", QString::number(r.ano), QString::number(r.mes),
+                                  QString::number(700 + r.mes), r.ref, "T1", "Maria João Conceição 1", "Mimi"}));
+            if (auto* field = frm.findChild<QLineEdit*>(QString::fromLatin1(edit.field))) {
+                field->setFocus(Qt::TabFocusReason);
+                if (edit.entered)
+                    QCOMPARE(field->selectedText(), QString::fromLatin1(edit.entered));
+                if (edit.typed)
+                    type(field, QString::fromUtf8(edit.typed));
+                for (QLineEdit* left : edit.typed ? QList{field} : QList{frm.Text5, frm.Text6, frm.Text8})
+                    QTest::keyClick(left, Qt::Key_Tab);
+                // A refusal keeps the focus, before and after its message.
+                QCOMPARE(QApplication::focusWidget() == field, !edit.message.isEmpty());
+                QCOMPARE(focusAtMessage, edit.message.isEmpty() ? nullptr : field);
             }
-            QCOMPARE(boxes.texts(), QStringList{message});
-            QCOMPARE(boxes.last().icon, Icon::Information);
-            QCOMPARE(boxes.last().title, QStringLiteral("Quotas"));
-            QCOMPARE(focusAtMessage, edit);
-            QCOMPARE(QApplication::focusWidget(), edit);
-            QCOMPARE(edit->text(), typed);
+            QCOMPARE(frm.Adodc1->value(u"quota"_s).toDouble(), edit.quota);
+            QCOMPARE((QStringList{frm.Text5->text(), frm.Text8->text(), frm.Text13->text()}), edit.shown);
         }));
-        QCOMPARE(fx->movement(id, QStringLiteral("quota")).toDouble(), row.quota.toDouble());
+        QCOMPARE(described(boxes), edit.message.isEmpty() ? QStringList() : QStringList{edit.message});
+        QCOMPARE(read(u"quota"_s, id), u"quota="_s + QString::number(edit.row.quota.toDouble(), 'g', 12));  // nothing saved
     }
 
-    void passingThroughAFieldChangesNothing()
+    void endsTheWorkOnAMovement_data()
     {
-        // An imported due the shown participation (0.01500) does not give back.
-        const QVariant id = fx->addMovement(1, {1234.56, 0.0, 18.52, 18.52});
+        QTest::addColumn<Ending>("e");
+        const auto row = [](const char* tag, const Ending& e) { QTest::newRow(tag) << e; };
+        // An older movement than the member's last: Sair carries its values all the same.
+        MovementRow older{500.0, 300.1, 12.0, 0.1, u"Sindicato"_s, 2002, 7}, insurance = older, otherCase = older;
+        insurance.ref = u"Seguro"_s;
+        otherCase.ref = u"sindicato"_s;
+        const QString saved = u"rend1=700; quota=15"_s, rate = u"0.01499850015"_s;  // (700 + 300.1) x 0.015; 15 / 1000.1
+        const QString intoInsurance = lastValues.arg(2001).arg(11).arg(3).arg(0.5).arg(15).arg(rate).arg(50).arg(20);
+        row("Sair, new account", {"Command3", older, false, "700", {}, {}, {}, true, saved, lastValues.arg(2002).arg(7).arg(15).arg(rate, u"null"_s, u"null"_s).arg(0).arg(0)});
+        row("Sair, existing account", {"Command3", older, true, "700", {}, {}, {}, true, saved, lastValues.arg(2001).arg(11).arg(15).arg(rate).arg(4).arg(0.25).arg(50).arg(20)});
+        row("Sair, insurance", {"Command3", insurance, true, "700", {}, {}, {}, true, saved, intoInsurance});
+        row("Sair, another letter case is insurance", {"Command3", otherCase, true, "700", {}, {}, {}, true, saved, intoInsurance});
+        row("Sair without remunerations writes rate 0", {"Command3", {0.0, 0.0, 7.5, 0.0}, false, "", {}, {}, {}, true, u"quota=7.5"_s, u"ult_quota_sindicato=7.5; ult_perc_sindicato=0"_s});
+        row("Sair first validates the field", {"Command3", {}, false, "abc", {}, {}, {invalid}, false, u"rend1=1000"_s, u"none"_s});
+        row("the close control saves nothing", {"close", {100.0, 200.0, 3.0, 0.0}, false, "1000", {}, {}, {}, true, u"rend1=100; quota=3"_s, u"none"_s});
+
+        const MovementRow due{1000.0, 0.0, 10.0, 0.0};
+        const QStringList asked = {amountBox, documentBox};
+        row("a settled due takes no payment", {"Command2", {1000.0, 0.0, 10.0, 10.0}, true, "", {}, {}, {}, false, u"pago=10"_s, u"total_pago=20"_s});
+        row("4 of 10", {"Command2", due, true, "", {"4", "Recibo 17/2003"}, {}, asked, true, u"quota=10; pago=4; doc_no=Recibo 17/2003"_s, u"ult_rend1=1000; total_quotas=50; total_pago=24"_s});
+        row("document box cancelled", {"Command2", due, true, "", {"4", QString()}, {}, asked, true, u"pago=4; doc_no="_s, u"total_pago=24"_s});
+        row("member without an account", {"Command2", due, false, "", {"4", "R"}, {}, asked, true, u"pago=4; doc_no=R"_s, u"total_quotas=0; total_pago=4"_s});
+        row("0.10 above, as typed", {"Command2", due, true, "", {"10.10", "R"}, {}, asked, true, u"pago=10.1"_s, u"total_pago=30.1"_s});
+        row("more above, confirmed", {"Command2", due, true, "", {"10.11", "R"}, Answer::Yes, {amountBox, overBox.arg(u"10.11"_s), documentBox}, true, u"pago=10.11"_s, u"total_pago=30.11"_s});
+        row("large amount keeps its cents", {"Command2", due, true, "", {"1234567.89", "R"}, Answer::Yes, {amountBox, overBox.arg(u"1,234,567.89"_s), documentBox}, true, u"pago=1234567.89"_s, u"total_pago=1234587.89"_s});
+        // The save step runs once the amount is a number, before a refusal.
+        row("amount box cancelled", {"Command2", due, false, "", {QString()}, {}, {amountBox}, false, u"pago=0"_s, u"none"_s});
+        row("empty amount", {"Command2", due, false, "", {""}, {}, {amountBox}, false, u"pago=0"_s, u"none"_s});
+        row("not a number", {"Command2", due, false, "", {"quatro"}, {}, {amountBox}, false, u"pago=0"_s, u"none"_s});
+        row("zero", {"Command2", due, false, "", {"0"}, {}, {amountBox}, false, u"pago=0"_s, u"total_pago=0"_s});
+        row("negative", {"Command2", due, false, "", {"-4"}, {}, {amountBox}, false, u"pago=0"_s, u"total_pago=0"_s});
+        row("more above, not confirmed", {"Command2", due, false, "", {"10.11"}, Answer::No, {amountBox, overBox.arg(u"10.11"_s)}, false, u"pago=0"_s, u"total_pago=0"_s});
+
+        const MovementRow paid4{1000.0, 0.0, 10.0, 4.0};
+        const QString untouched = u"ult_rend1=1; total_quotas=50; total_pago=20"_s;
+        row("cancellation, yes", {"Command1", paid4, true, "2000", {}, Answer::Yes, {question}, true, u"none"_s, untouched});
+        row("cancellation, no", {"Command1", paid4, true, "2000", {}, Answer::No, {question}, false, u"rend1=1000; pago=4"_s, untouched});
+
+        // Another user's work is never overwritten: a refused save step leaves the account as it was; the payment's own save
+        // step, before its refusal, is final. Once the database is back, the window saves.
+        const QString paidByB = u"rend1=1000; pago=6; doc_no=B"_s, notSaved = u"Quotas (critical) Não foi possível gravar a quota."_s;
+        const QString notPaid = u"Quotas (critical) O pagamento não foi registado."_s, notDeleted = u"Quotas (critical) Não foi possível eliminar o registo."_s;
+        const QString another = u" (another user)"_s;
+        const QStringList payA = {u"4"_s, u"A"_s};
+        row("Sair after another user's payment", {"Command3", due, true, "1200", {}, {}, {notSaved + another}, false, paidByB, u"ult_rend1=1; total_pago=26"_s, "another user"});
+        row("payment after another user's", {"Command2", due, true, "", payA, {}, {amountBox, documentBox, notPaid + another}, false, paidByB, u"ult_rend1=1000; total_pago=26"_s, "another user"});
+        row("cancellation after another user's", {"Command1", due, true, "", {}, Answer::Yes, {question, notDeleted + another}, false, paidByB, u"ult_rend1=1; total_pago=26"_s, "another user"});
+        row("Sair, database down", {"Command3", due, true, "1200", {}, {}, {notSaved}, false, u"rend1=1200; pago=0"_s, u"ult_rend1=1200; total_pago=20"_s, "database down"});
+        row("payment, database down", {"Command2", due, true, "", payA, {}, {amountBox, documentBox, notPaid}, false, u"rend1=1000; pago=0; doc_no=null"_s, u"ult_rend1=1000; total_pago=20"_s, "database down"});
+        row("cancellation, database down", {"Command1", due, true, "", {}, Answer::Yes, {question, notDeleted}, false, u"rend1=1000; pago=0"_s, u"ult_rend1=1000; total_pago=20"_s, "database down"});
+        // Paid from elsewhere, a member without an account gets none.
+        row("another user pays, no account", {"close", due, false, "", {}, {}, {}, true, u"pago=6; doc_no=B"_s, u"none"_s, "another user"});
+        row("unknown key: the first row", {"Command3", due, false, "", {}, {}, {}, true, u"quota=13.5"_s, u"ult_quota_sindicato=13.5"_s, "", "unknown key"});
+        for (const char* caller : {"none", "silent", "failing"})
+            row(caller, {"Command3", due, false, "", {}, {}, {}, true, u"quota=10"_s, u"ult_quota_sindicato=10"_s, "", caller});
+    }
+    void endsTheWorkOnAMovement()
+    {
+        QFETCH(Ending, e);
+        const QVariant id = addMovement(e.row), first = addMovement({900.0, 0.0, 13.5, 0.0, u"Sindicato"_s, 2003, 1});
+        if (e.hasAccount)
+            addAccount(50.0, 20.0);
+        const std::unique_ptr<Connection> other = db->openAnother();
+        Connection& connection = Data().SqlServer;
+        const bool down = e.disturbance == "database down"_L1;
         ScriptedBoxes boxes;
-        QVERIFY(fx->open(1, id, [&](FrmQuota& frm) {
-            frm.Text5->setFocus(Qt::TabFocusReason);
-            for (QWidget* field : {frm.Text5, frm.Text6, frm.Text8})
-                RecordFixture::tabOut(field);
-            QCOMPARE(boxes.texts(), QStringList());
-            QCOMPARE(QApplication::focusWidget(), frm.Text9);
-            QCOMPARE(frm.Adodc1->value(QStringLiteral("quota")).toDouble(), 18.52);
-            QCOMPARE(frm.Text5->text(), QStringLiteral("€ 1,234.56"));
-        }));
-    }
-
-    void aButtonFirstValidatesTheFieldBeingEdited()
-    {
-        ScriptedBoxes boxes;
-        QVERIFY(fx->open(1, fx->addMovement(1, {}), [&](FrmQuota& frm) {
-            RecordFixture::type(frm.Text6, QStringLiteral("abc"));
-            RecordFixture::click(frm.Command3);
-            QCOMPARE(boxes.texts(), QStringList{invalidValue});
-            QVERIFY(frm.isVisible());
-            QCOMPARE(QApplication::focusWidget(), frm.Text6);
-        }));
-        QVERIFY(!fx->hasAccount(1));
-    }
-
-    void sairSavesTheMovementAndTheAccountsLastValues_data()
-    {
-        QTest::addColumn<QString>("ref");
-        QTest::addColumn<bool>("hadAccount");
-        QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("other");
-        QTest::newRow("new account") << "Sindicato" << false << "sindicato" << "seguro";
-        QTest::newRow("existing account") << "Sindicato" << true << "sindicato" << "seguro";
-        QTest::newRow("insurance") << "Seguro" << true << "seguro" << "sindicato";
-        QTest::newRow("other letter case is insurance") << "sindicato" << true << "seguro" << "sindicato";
-    }
-    void sairSavesTheMovementAndTheAccountsLastValues()
-    {
-        QFETCH(QString, ref);
-        QFETCH(bool, hadAccount);
-        QFETCH(QString, type);
-        QFETCH(QString, other);
-        // An older movement than the last: Sair carries its values all the same.
-        const QVariant id = fx->addMovement(1, {500.0, 300.1, 12.0, 0.1, ref, 2002, 7});
-        fx->addMovement(1, {900.0, 0.0, 13.5, 0.0, QStringLiteral("Sindicato"), 2003, 1});
-        if (hadAccount)
-            fx->addAccount(1, 100.0, 40.0);
-        QVERIFY(fx->open(1, id, [&](FrmQuota& frm) {
-            RecordFixture::type(frm.Text5, QStringLiteral("700"));
-            RecordFixture::click(frm.Command3);
-            QVERIFY(!frm.isVisible());
-        }));
-        auto account = [&](const QString& column) { return fx->account(1, column).toDouble(); };
-        QCOMPARE(fx->movement(id, QStringLiteral("rend1")).toDouble(), 700.0);
-        QCOMPARE(fx->movement(id, QStringLiteral("quota")).toDouble(), 15.0);  // (700 + 300.1) x 0.015
-        QCOMPARE(account(QStringLiteral("ult_rend1")), 700.0);
-        QCOMPARE(account(QStringLiteral("ult_rend2")), 300.1);
-        QCOMPARE(account(QStringLiteral("ult_quota_") + type), 15.0);
-        QCOMPARE(account(QStringLiteral("ult_perc_") + type), 15.0 / 1000.1);
-        QCOMPARE(account(QStringLiteral("ult_ano")), hadAccount ? 2001.0 : 2002.0);
-        QCOMPARE(account(QStringLiteral("ult_mes")), hadAccount ? 11.0 : 7.0);
-        QCOMPARE(account(QStringLiteral("total_quotas")), hadAccount ? 100.0 : 0.0);
-        QCOMPARE(account(QStringLiteral("total_pago")), hadAccount ? 40.0 : 0.0);
-        const QVariant otherDue = fx->account(1, QStringLiteral("ult_quota_") + other);
-        QCOMPARE(otherDue.isNull(), !hadAccount);
-        QCOMPARE(otherDue.toDouble(), hadAccount ? (other == QLatin1String("sindicato") ? 3.0 : 4.0) : 0.0);
-    }
-
-    void sairWithoutRemunerationsWritesRateZero()
-    {
-        QVERIFY(fx->open(1, fx->addMovement(1, {0.0, 0.0, 7.5, 0.0}),
-                         [&](FrmQuota& frm) { RecordFixture::click(frm.Command3); }));
-        QCOMPARE(fx->account(1, QStringLiteral("ult_quota_sindicato")).toDouble(), 7.5);
-        QCOMPARE(fx->account(1, QStringLiteral("ult_perc_sindicato")).toDouble(), 0.0);
-    }
-
-    void theCloseControlSavesNothing()
-    {
-        const QVariant id = fx->addMovement(1, {100.0, 200.0, 3.0, 0.0});
-        QVERIFY(fx->open(1, id, [&](FrmQuota& frm) {
-            RecordFixture::type(frm.Text5, QStringLiteral("1000"));
-            RecordFixture::tabOut(frm.Text5);
-            QCOMPARE(frm.Text9->text(), QStringLiteral("€ 12.00"));
-            frm.close();
-        }));
-        QCOMPARE(fx->movement(id, QStringLiteral("quota")).toDouble(), 3.0);
-        QCOMPARE(fx->movement(id, QStringLiteral("rend1")).toDouble(), 100.0);
-        QVERIFY(!fx->hasAccount(1));
+        for (const QString& text : e.inputs)
+            boxes.answerInput(text.isNull() ? std::nullopt : std::optional(text));
+        boxes.answer(e.answer);
+        boxes.onShow = [&](const ShownBox& box) {
+            if (down && (box.title == "Tipo de Documento"_L1 || box.buttons == Buttons::YesNo))
+                connection.close();
+        };
+        RecordingCaller recording;
+        recording.fail = e.caller == "failing"_L1;
+        QObject silent;
+        QObject* caller = e.caller == "none"_L1 ? nullptr : e.caller == "silent"_L1 ? &silent : &recording;
+        const bool unknownKey = e.caller == "unknown key"_L1;
+        QVERIFY(open(unknownKey ? QVariant(id.toLongLong() + 100) : id, [&](FrmQuota& frm) {
+            if (e.disturbance == "another user"_L1)
+                pay(*other, id, 6.0);
+            if (*e.rend1)
+                type(frm.Text5, QString::fromLatin1(e.rend1));
+            if (down && e.button == "Command3"_L1)
+                connection.close();
+            if (e.button == "close"_L1)
+                frm.close();
+            else
+                click(frm.findChild<QPushButton*>(QString::fromLatin1(e.button)));
+            QCOMPARE(frm.isVisible(), !e.closes);
+            if (down) {
+                connection.open();
+                click(frm.Command3);
+            }
+        }, caller));
+        QCOMPARE(described(boxes), e.boxes);
+        QCOMPARE(read(e.movement, unknownKey ? first : id) + u" | "_s + read(e.account), e.movement + u" | "_s + e.account);
+        QCOMPARE(recording.keys, caller == &recording ? QVariantList{unknownKey ? first : id} : QVariantList());  // however it closed
         QTRY_VERIFY(shared().frmQuota.isNull());  // unloaded: the next Registo builds a fresh one
     }
 
-    void closingHandsTheKeyToTheCaller_data()
+    void paymentsRecordedAtTheSameMomentAreAllKept()
     {
-        QTest::addColumn<QString>("caller");
-        QTest::addColumn<bool>("known");  // the host's key is among the rows
-        QTest::newRow("on the host's movement") << "recording" << true;
-        QTest::newRow("unknown key: first row") << "recording" << false;
-        QTest::newRow("no caller") << "none" << true;
-        QTest::newRow("caller without RemoteKey") << "silent" << true;
-        QTest::newRow("RemoteKey fails") << "failing" << true;
+        // Two users, each paying a due of their own of one account, at once.
+        const QVariant dues[] = {addMovement({1000.0, 0.0, 50.0, 0.0, u"Sindicato"_s, 2003, 1}), addMovement({1000.0, 0.0, 50.0, 0.0})};
+        addAccount(100.0, 0.0);
+        QStringList failures[2];
+        auto user = [&, connectionString = db->connectionString()](int n) {
+            try {
+                Connection own(u"user%1"_s.arg(n));
+                own.setConnectionString(connectionString);
+                own.open();
+                pay(own, dues[n], 1.0, 30);
+            } catch (const QuotasError& e) {
+                failures[n] << e.message();
+            }
+        };
+        std::thread first(user, 0), second(user, 1);
+        first.join();
+        second.join();
+        QCOMPARE(failures[0] + failures[1], QStringList());
+        QCOMPARE(read(u"pago"_s, dues[0]) + read(u"pago"_s, dues[1]) + read(u"total_pago"_s), u"pago=30pago=30total_pago=60"_s);
     }
-    void closingHandsTheKeyToTheCaller()
+
+    // The stand-in host: a member's movements, one opened by a double click, and the key handed back.
+    void theHostOpensAMovementAndTakesItsKeyBack()
     {
-        QFETCH(QString, caller);
-        QFETCH(bool, known);
-        const QVariant first = fx->addMovement(1, {100.0, 0.0, 1.0, 0.0, QStringLiteral("Sindicato"), 2003, 1});
-        const QVariant second = fx->addMovement(1, {100.0, 0.0, 2.0, 0.0, QStringLiteral("Sindicato"), 2003, 2});
-        RecordingCaller recording;
-        recording.fail = caller == QLatin1String("failing");
-        QObject silent;
-        QObject* host = caller == QLatin1String("none") ? nullptr : caller == QLatin1String("silent") ? &silent : &recording;
+        const QVariant january = addMovement({1000.0, 0.0, 10.0, 0.0, u"Sindicato"_s, 2003, 1});
+        const QVariant february = addMovement({1000.0, 250.0, 12.5, 0.0, u"Sindicato"_s, 2003, 2});
+        db->connection().execute(u"UPDATE tbQuotas_Movimentos SET socio_id = 2 WHERE quota_id = ?"_s, {addMovement({})});
+        General general;
+        host::MainWindow window(general);
+        window.refreshMembers();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableWidget* movements = window.movements();
+        window.members()->setCurrentCell(1, 1);  // T2
+        QCOMPARE(movements->rowCount(), 1);
+        window.members()->setCurrentCell(0, 1);  // T1, its latest movement first
+        QStringList latest;
+        for (int column = 0; column < movements->columnCount(); ++column)
+            latest << movements->item(0, column)->text();
+        QCOMPARE(latest, (QStringList{"05-fev-2003", "2003", "2", "702", "Sindicato", "€ 1,000.00", "€ 250.00", "€ 12.50", "€ 0.00"}));
+
+        // The older one double-clicked (a click, then the double-click event), paid 4 and closed.
         ScriptedBoxes boxes;
-        QVERIFY(fx->open(
-            1, known ? second : QVariant(second.toLongLong() + 100),
-            [&](FrmQuota& frm) {
-                QVERIFY(frm.GravarPendente);
-                QCOMPARE(frm.Text3->text(), known ? QStringLiteral("2") : QStringLiteral("1"));
-                RecordFixture::click(frm.Command3);
-                QVERIFY(!frm.isVisible());
-            },
-            host));
-        QCOMPARE(boxes.texts(), QStringList());
-        QCOMPARE(recording.keys.size(), host == &recording ? 1 : 0);
-        if (host == &recording)
-            QCOMPARE(recording.keys[0].toLongLong(), (known ? second : first).toLongLong());
+        boxes.answerInput(u"4"_s);
+        boxes.answerInput(u"R1"_s);
+        const QPoint older = movements->visualItemRect(movements->item(1, 0)).center();
+        QVERIFY(drive([&] {
+            QTest::mouseClick(movements->viewport(), Qt::LeftButton, {}, older);
+            QTest::mouseDClick(movements->viewport(), Qt::LeftButton, {}, older);
+        }, [&](FrmQuota& frm) { click(frm.Command2); }));
+        QCOMPARE(read(u"pago"_s, january), u"pago=4"_s);
+        QCOMPARE(window.currentMovement(), january);  // selected again, both lists refreshed
+        QCOMPARE(movements->item(movements->currentRow(), 8)->text() + window.members()->item(window.members()->currentRow(), 3)->text(),
+                 u"€ 4.00€ 4.00"_s);
+
+        // A key handed back is selected; a cancelled movement is gone from the list, with nothing selected.
+        window.RemoteKey(february);
+        QCOMPARE(window.currentMovement(), february);
+        db->connection().execute(u"DELETE FROM tbQuotas_Movimentos WHERE quota_id = ?"_s, {february});
+        window.RemoteKey(february);
+        QCOMPARE(movements->rowCount(), 1);
+        QVERIFY(!window.currentMovement().isValid());
     }
 };
 

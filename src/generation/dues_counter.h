@@ -10,17 +10,18 @@ class Connection;
 // tbcontadores, one number for both types, all members and all runs. The
 // table may have no other column and no key.
 //
-// next() must run inside the caller's transaction: the counter row is read
+// reserve() must run inside the caller's transaction: the counter row is read
 // with a lock (PostgreSQL) or under the writer lock (SQLite) that lasts until
 // that transaction ends, so two runs at once never hand out the same number,
-// and a rolled back posting gives its number back.
+// and a rolled back posting gives its numbers back.
 class DuesCounter {
 public:
     explicit DuesCounter(Connection& connection) : m_connection(connection) {}
 
-    // The next number; when the table is empty it gains its row and the
-    // count starts at 1.
-    int next();
+    // Takes the next count numbers (count > 0) and returns the first: a
+    // member's dues take theirs with one change of the row. When the table is
+    // empty it gains its row and the count starts at 1.
+    int reserve(int count);
 
 private:
     Connection& m_connection;

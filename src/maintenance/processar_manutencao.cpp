@@ -119,9 +119,10 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
     const int members =
         connection.scalar(QStringLiteral("SELECT COUNT(DISTINCT socio_id) FROM %1").arg(movements)).toInt();
     ChunkedRows groups(connection,
-                       QStringLiteral("SELECT socio_id, SUM(quota) AS tdebito, SUM(pago) AS tcredito, COUNT(quota_id) AS "
+                       QStringLiteral("SELECT socio_id, SUM(%3) AS tdebito, SUM(%4) AS tcredito, COUNT(quota_id) AS "
                                       "no_docs FROM %1 WHERE socio_id IS NOT NULL%2 GROUP BY socio_id ORDER BY socio_id")
-                           .arg(movements, QStringLiteral("%1")),
+                           .arg(movements, QStringLiteral("%1"), connection.dialect().storedAmount(QStringLiteral("quota")),
+                                connection.dialect().storedAmount(QStringLiteral("pago"))),
                        QStringLiteral("socio_id"), QStringLiteral("socio_id"));
     callByName(progress, "setvalor", {2});
     callByName(progress, "terminar");

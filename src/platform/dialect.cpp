@@ -143,10 +143,19 @@ QString Dialect::nullSafeEquals(const QString& column) const
                                       : column + QStringLiteral(" IS NOT DISTINCT FROM ?");
 }
 
+QString Dialect::storedAmount(const QString& column) const
+{
+    // PostgreSQL's NUMERIC holds no text.
+    return m_engine == Engine::SQLite
+               ? QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN CAST(REPLACE(TRIM(%1), ',', '.') AS REAL) ELSE %1 END")
+                     .arg(column)
+               : column;
+}
+
 QString Dialect::addToColumn(const QString& column) const
 {
     // PostgreSQL keeps money in NUMERIC(12,2), which holds whole cents by itself.
-    return m_engine == Engine::SQLite ? QStringLiteral("ROUND(COALESCE(%1, 0) + ?, 2)").arg(column)
+    return m_engine == Engine::SQLite ? QStringLiteral("ROUND(COALESCE(%1, 0) + ?, 2)").arg(storedAmount(column))
                                       : QStringLiteral("COALESCE(%1, 0) + ?").arg(column);
 }
 

@@ -36,6 +36,10 @@ public:
     QString durableMark() const;
     // "column equals the bound value", Null equal to Null.
     QString nullSafeEquals(const QString& column) const;
+    // An amount column as a number in SQL arithmetic. SQLite keeps a text
+    // such as "1000,50" in a REAL column and would add it as 1000: the text
+    // is read in either notation. Only for values already read as numbers.
+    QString storedAmount(const QString& column) const;
     // The new value of a running total: the column plus the bound amount,
     // with a Null total counting as 0 and the sum kept in whole cents.
     QString addToColumn(const QString& column) const;

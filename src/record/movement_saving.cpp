@@ -1,6 +1,7 @@
 #include "record/movement_saving.h"
 
 #include "component/money.h"
+#include "component/stored_value.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
@@ -172,6 +173,12 @@ void liquidarQuota(Recordset& movement, double amount, const QString& document)
         account.open(QStringLiteral("select * from tbquotas_socios where socio_id =?"), connection, Cursor::Dynamic,
                      Lock::Optimistic, {movement.value(QStringLiteral("socio_id"))});
         if (!account.eof()) {
+            // Added to in SQL, where a text would count as 0.
+            const StoredNumber total = readStoredAmount(account.value(QStringLiteral("total_pago")));
+            if (total.isBad())
+                throw QuotasError(QStringLiteral("O campo \"total_pago\" da conta do associado tem um %1: não é possível "
+                                                 "somar-lhe o pagamento. A Manutenção de Dados refaz este total.")
+                                      .arg(total.problem()));
             account.addTo(QStringLiteral("total_pago"), paid);
             account.update();
         }

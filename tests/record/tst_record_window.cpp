@@ -358,6 +358,8 @@ private slots:
         row("payment after another user's", {"Command2", due, true, "", payA, {}, {amountBox, documentBox, notPaid + another}, false, paidByB, u"ult_rend1=1; total_pago=26"_s, "another user"});
         row("cancellation after another user's", {"Command1", due, true, "", {}, Answer::Yes, {question.arg(u"10.00"_s), notDeleted + another}, false, paidByB, u"ult_rend1=1; total_pago=26"_s, "another user"});
         row("Sair, database down", {"Command3", due, true, "1200", {}, {}, {notSaved}, false, u"rend1=1200; pago=0"_s, u"ult_rend1=1200; total_pago=20"_s, "database down"});
+        // A total the payment would be added to in SQL, where a text counts as 0.
+        row("payment on an unreadable total", {"Command2", due, true, "", payA, {}, {amountBox, documentBox, notPaid}, false, u"pago=0; doc_no=null"_s, u"total_pago=nan"_s, "unreadable total"});
         row("payment, database down", {"Command2", due, true, "", payA, {}, {amountBox, documentBox, notPaid}, false, u"rend1=1000; pago=0; doc_no=null"_s, u"ult_rend1=1; total_pago=20"_s, "database down"});
         row("cancellation, database down", {"Command1", due, true, "", {}, Answer::Yes, {question.arg(u"10.00"_s), notDeleted}, false, u"rend1=1000; pago=0"_s, u"ult_rend1=1; total_pago=20"_s, "database down"});
         // Paid from elsewhere, a member without an account gets none.
@@ -376,6 +378,8 @@ private slots:
         const QVariant id = addMovement(e.row), first = addMovement({900.0, 0.0, 13.5, 0.0, u"Sindicato"_s, 2003, 1});
         if (e.hasAccount)
             addAccount(50.0, 20.0);
+        if (e.disturbance == "unreadable total"_L1)
+            db->connection().execute(u"UPDATE tbQuotas_Socios SET total_pago = 'NaN'"_s);
         const std::unique_ptr<Connection> other = db->openAnother();
         Connection& connection = Data().SqlServer;
         const bool down = e.disturbance == "database down"_L1;

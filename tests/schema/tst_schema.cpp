@@ -79,9 +79,14 @@ private slots:
         account(4, 1000, std::numeric_limits<double>::infinity());
         for (int socio = 5; socio <= 9; ++socio)
             account(socio, 1000);
+        // Totals and a due in the comma notation are added to and summed as
+        // the numbers they read as.
+        const auto comma = [&](const char* text) { return lite() ? QVariant(QString::fromLatin1(text)) : QVariant(QString::fromLatin1(text).replace(u',', u'.').toDouble()); };
+        c().execute(QStringLiteral("UPDATE tbQuotas_Socios SET total_quotas = ?, total_pago = ? WHERE socio_id = 1"),
+                    {comma("0,50"), comma("1,25")});
         // Lúcia's January due is recorded with a payment but no amount.
         movement(QStringLiteral("tbQuotas_Movimentos"), 5, 1, null, 5.0);
-        movement(QStringLiteral("tbQuotas_Movimentos"), 5, 0, 20.0, 0.0);
+        movement(QStringLiteral("tbQuotas_Movimentos"), 5, 0, comma("20,50"), 0.0);
         movement(QStringLiteral("tbQuotas_Movimentos"), 4, 0, 10.0, 0.0);
         movement(QStringLiteral("tbQuotas_Movimentos"), QVariant(QMetaType::fromType<int>()), 0, 3.0, 0.0);
 
@@ -98,9 +103,9 @@ private slots:
         QCOMPARE(rows("SELECT socio_id, tipo, quota_no, quota, pago FROM tbQuotas_Movimentos WHERE mes = 1 AND quota_no IS "
                       "NOT NULL ORDER BY quota_no")
                      + rows("SELECT quotas FROM tbcontadores")
-                     + rows("SELECT socio_id, ult_rend1 FROM tbQuotas_Socios WHERE socio_id = 2"),
+                     + rows("SELECT socio_id, ult_rend1, total_quotas FROM tbQuotas_Socios WHERE socio_id IN (1, 2) ORDER BY 1"),
                  QStringList({"1|1|1|15|0", "1|2|2|15|0", "2|1|3|12|0", "3|1|4|15.01|0", "6|1|5|15|0", "7|1|6|15|0",
-                              "8|1|7|15|0", "9|1|8|15|0", "8", "2|800"}));
+                              "8|1|7|15|0", "9|1|8|15|0", "8", "1|1000|30.5", "2|800|12"}));
 
         // Posted; left alone beside a Null amount; too large, infinite, unknown: listed.
         const QString list = writeFile("lista.csv", "no_tap;quota\n1001;15,00\n1005;1,00\n1006;1e308\n1007;2e23\n1008;6299999999999999999999.51\n9999;5\n");
@@ -108,8 +113,9 @@ private slots:
         QVERIFY2(imported.status != 1, qPrintable(imported.err));
         QCOMPARE(rows("SELECT socio_id, quota, pago FROM tbQuotas_Movimentos WHERE mes = 1 AND socio_id IN (1, 5) AND tipo = 1 "
                       "ORDER BY socio_id")
+                     + rows("SELECT total_quotas, total_pago FROM tbQuotas_Socios WHERE socio_id = 1")
                      + rows("SELECT Field0, Field1 FROM extras ORDER BY extra_id"),
-                 QStringList({"1|15|15", "5|-|5", "1006|1e308", "1007|2e23", "1008|6299999999999999999999.51", "9999|5"}));
+                 QStringList({"1|15|15", "5|-|5", "30.5|16.25", "1006|1e308", "1007|2e23", "1008|6299999999999999999999.51", "9999|5"}));
 
         // The maintenance stops at a value that is not a number, naming it;
         // once it is mended, the movement without a member is left out and
@@ -134,7 +140,7 @@ private slots:
             QVERIFY2(done.out.contains("1 movimentos sem associado"), qPrintable(done.out));
             after << (rows(totals) + rows("SELECT COUNT(*) FROM tbQuotas_Socios_Inactivos")).join(u' ');
         }
-        QCOMPARE(after, QStringList(2, "1|30|15 2|12|0 3|15.01|0 4|10|0 5|20|5 6|15|0 7|15|0 8|15|0 9|15|0 1"));
+        QCOMPARE(after, QStringList(2, "1|30|15 2|12|0 3|15.01|0 4|10|0 5|20.5|5 6|15|0 7|15|0 8|15|0 9|15|0 1"));
 
         // The debts in Portuguese order, a member without a name first.
         db->login();

@@ -45,4 +45,38 @@ std::optional<double> dueRate(const StoredNumber& personalRate, bool employerFou
 // halves going to the even cent.
 double dueAmount(double rend1, double rend2, double rate);
 
+// The stored values one due of a member is computed from.
+struct DueInputs {
+    StoredNumber seguro;  // tbSocios; read for the insurance due only
+    StoredDate insuranceEnd;
+    StoredNumber rend1;  // the account's, read as amounts
+    StoredNumber rend2;
+    StoredNumber total;         // total_quotas, which the due is added to
+    StoredNumber personalRate;  // the account's rate for the type
+    bool employerFound = false;
+    StoredNumber employerRate;  // tbEmpresas.percent_sindicato
+};
+
+// What the generation does with one due that the member is not yet charged
+// with. Decided from the stored values alone, so that what a report counts
+// as "cannot be computed" is what the generation leaves out.
+struct DueDecision {
+    enum class Kind {
+        NotCharged,  // the insurance of a member not insured that month
+        Post,
+        MissingRemuneration,
+        MissingRate,
+        Unreadable
+    };
+    Kind kind = Kind::NotCharged;
+    QString column;  // Unreadable: which column, and why
+    QString problem;
+    double rend1 = 0;  // Post: the remunerations in whole cents and the amount
+    double rend2 = 0;
+    double amount = 0;
+
+    bool leftOut() const { return kind != Kind::NotCharged && kind != Kind::Post; }
+};
+DueDecision decideDue(DueType type, const DueInputs& in, int ano, int mes);
+
 }  // namespace quotas

@@ -34,60 +34,38 @@ bool LancarQuota(PostingContext& ctx, DueType type)
     if (ctx.charged & (1u << info.tipo))
         return false;
 
-    // A value that is not what its column promises leaves the due out,
-    // named; it is never taken as 0 or as "no end date".
-    auto unreadable = [&](const QString& column, const QString& problem) {
+    DueInputs in;
+    if (type == DueType::Seguro) {
+        in.seguro = readStoredNumber(ctx.member.value(QStringLiteral("seguro")));
+        in.insuranceEnd = readStoredDate(ctx.member.value(QStringLiteral("seguro_data_rescisao")));
+    }
+    in.rend1 = readStoredAmount(ctx.account.rend1());
+    in.rend2 = readStoredAmount(ctx.account.rend2());
+    in.total = ctx.account.total();
+    in.personalRate = readStoredNumber(ctx.account.personalRate(type));
+    ctx.employers.moveFirst();
+    in.employerFound = ctx.employers.find(QStringLiteral("code"), ctx.member.value(QStringLiteral("empresa")));
+    in.employerRate = readStoredNumber(in.employerFound ? ctx.employers.value(QStringLiteral("percent_sindicato")) : QVariant());
+
+    const DueDecision due = decideDue(type, in, ctx.ano, ctx.mes);
+    switch (due.kind) {
+    case DueDecision::Kind::NotCharged: return false;
+    case DueDecision::Kind::Unreadable:
         ++ctx.outcome.unreadable;
         noteOnce(ctx.outcome.membersUnreadable,
-                 QStringLiteral("%1 (%2: %3)").arg(memberLabel(ctx.member), column, problem));
+                 QStringLiteral("%1 (%2: %3)").arg(memberLabel(ctx.member), due.column, due.problem));
         return false;
-    };
-
-    if (type == DueType::Seguro) {
-        const StoredNumber seguro = readStoredNumber(ctx.member.value(QStringLiteral("seguro")));
-        if (seguro.isBad())
-            return unreadable(QStringLiteral("seguro"), seguro.problem());
-        const StoredDate end = readStoredDate(ctx.member.value(QStringLiteral("seguro_data_rescisao")));
-        if (!end.ok && seguro.value != 0)
-            return unreadable(QStringLiteral("seguro_data_rescisao"), end.problem());
-        if (!insuranceCharged(seguro, end, ctx.ano, ctx.mes))
-            return false;
-    }
-
-    const StoredNumber rend1 = readStoredAmount(ctx.account.rend1());
-    const StoredNumber rend2 = readStoredAmount(ctx.account.rend2());
-    if (rend1.isBad())
-        return unreadable(QStringLiteral("ult_rend1"), rend1.problem());
-    if (rend2.isBad())
-        return unreadable(QStringLiteral("ult_rend2"), rend2.problem());
-    if (ctx.account.total().isBad())
-        return unreadable(QStringLiteral("total_quotas"), ctx.account.total().problem());
-    if (rend1.isNull() || rend2.isNull()) {
+    case DueDecision::Kind::MissingRemuneration:
         ++ctx.outcome.missingRemuneration;
         noteOnce(ctx.outcome.membersMissingRemuneration, memberLabel(ctx.member));
         return false;
-    }
-
-    const StoredNumber personal = readStoredNumber(ctx.account.personalRate(type));
-    if (personal.isBad())
-        return unreadable(info.personalRate, personal.problem());
-    ctx.employers.moveFirst();
-    const bool employerFound = ctx.employers.find(QStringLiteral("code"), ctx.member.value(QStringLiteral("empresa")));
-    const StoredNumber employer =
-        readStoredNumber(employerFound ? ctx.employers.value(QStringLiteral("percent_sindicato")) : QVariant());
-    if (employer.isBad() && !(personal.isNumber() && personal.value > 0))
-        return unreadable(QStringLiteral("percent_sindicato"), employer.problem());
-    const std::optional<double> rate = dueRate(personal, employerFound, employer);
-    if (!rate) {
+    case DueDecision::Kind::MissingRate:
         ++ctx.outcome.missingRate;
         noteOnce(ctx.outcome.membersMissingRate, memberLabel(ctx.member));
         return false;
+    case DueDecision::Kind::Post: break;
     }
-
-    const double amount = dueAmount(roundCents(rend1.value), roundCents(rend2.value), *rate);
-    if (!amountInRange(amount))
-        return unreadable(QStringLiteral("quota"), QStringLiteral("valor calculado fora dos limites de ±9.999.999.999,99"));
-    ctx.dues.append({type, roundCents(rend1.value), roundCents(rend2.value), amount});
+    ctx.dues.append({type, due.rend1, due.rend2, due.amount});
     ctx.charged |= 1u << info.tipo;
     return true;
 }

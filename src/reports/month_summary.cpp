@@ -37,8 +37,9 @@ QString monthTitle(const MonthSummary& s)
     return QStringLiteral("%1 de %2").arg(monthNames().value(s.month - 1)).arg(s.year);
 }
 
-// Dues generation would have to post this month but cannot: the account
-// lacks a remuneration, or the employer's rate is empty.
+// Dues generation would have to post this month but leaves out, as it
+// decides: the account lacks a remuneration, the employer's rate is empty,
+// or a value it is computed from cannot be read.
 int duesNotComputed(Connection& connection, int year, int month, const std::array<QSet<qint64>, 2>& charged,
                     int* withoutAccount)
 {
@@ -52,29 +53,37 @@ int duesNotComputed(Connection& connection, int year, int month, const std::arra
     Recordset members;
     members.open(QStringLiteral("SELECT tbSocios.socio_id, tbSocios.empresa, tbSocios.seguro, tbSocios.seguro_data_rescisao, "
                                 "tbQuotas_Socios.squota_id, tbQuotas_Socios.ult_rend1, tbQuotas_Socios.ult_rend2, "
-                                "tbQuotas_Socios.ult_perc_sindicato, tbQuotas_Socios.ult_perc_seguro FROM tbSocios LEFT "
-                                "OUTER JOIN tbQuotas_Socios ON tbSocios.socio_id = tbQuotas_Socios.socio_id"),
+                                "tbQuotas_Socios.ult_perc_sindicato, tbQuotas_Socios.ult_perc_seguro, "
+                                "tbQuotas_Socios.total_quotas FROM tbSocios LEFT OUTER JOIN tbQuotas_Socios ON "
+                                "tbSocios.socio_id = tbQuotas_Socios.socio_id ORDER BY tbSocios.socio_id, "
+                                "tbQuotas_Socios.squota_id"),
                  connection, Cursor::ForwardOnly, Lock::ReadOnly);
     int count = 0;
-    for (; !members.eof(); members.moveNext()) {
+    qint64 previous = 0;
+    for (bool first = true; !members.eof(); members.moveNext(), first = false) {
+        const qint64 socio = members.value(0).toLongLong();
+        // A member with two accounts is charged on the first, as the generation does.
+        if (!first && socio == previous)
+            continue;
+        previous = socio;
         if (members.value(4).isNull()) {
             ++*withoutAccount;
             continue;
         }
-        const qint64 socio = members.value(0).toLongLong();
-        const bool remunerations = readReportAmount(members.value(5)).readable()
-                                   && readReportAmount(members.value(6)).readable();
         const QString employer = members.value(1).toString();
-        const bool employerFound = !members.value(1).isNull() && employerRates.contains(employer);
+        DueInputs in;
+        in.seguro = readStoredNumber(members.value(2));
+        in.insuranceEnd = readStoredDate(members.value(3));
+        in.rend1 = readStoredAmount(members.value(5));
+        in.rend2 = readStoredAmount(members.value(6));
+        in.total = readStoredAmount(members.value(9));
+        in.employerFound = !members.value(1).isNull() && employerRates.contains(employer);
+        in.employerRate = readStoredNumber(in.employerFound ? employerRates.value(employer) : QVariant());
         for (const DueType type : {DueType::Sindicato, DueType::Seguro}) {
-            const int t = int(type) - 1;
-            if (charged[size_t(t)].contains(socio))
+            if (charged[size_t(type) - 1].contains(socio))
                 continue;
-            if (type == DueType::Seguro && !insuranceCharged(readStoredNumber(members.value(2)), readStoredDate(members.value(3)), year, month))
-                continue;
-            const QVariant personal = members.value(type == DueType::Sindicato ? 7 : 8);
-            if (!remunerations || !dueRate(readStoredNumber(personal), employerFound, readStoredNumber(employerRates.value(employer))))
-                ++count;
+            in.personalRate = readStoredNumber(members.value(type == DueType::Sindicato ? 7 : 8));
+            count += int(decideDue(type, in, year, month).leftOut());
         }
     }
     return count;

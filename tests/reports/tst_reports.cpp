@@ -516,6 +516,7 @@ private slots:
         member(2, u"102"_s, u"Bruno Costa"_s, 33.33, 0.0, u"TAP"_s);
         member(3, u"103"_s, u"Carla Dias"_s, 25.1, 0.0, u"SEM"_s, 1);             // insured; her insurance cannot be computed
         member(4, u"104"_s, u"Duarte Reis"_s);                                    // no account
+        member(5, u"105"_s, u"Eva Lopes"_s, 0.0, 0.0, u"TAP"_s);                  // a total the generation cannot add to
         for (const Movement& m : {Movement{"", 1, 2004, 3, 1, 30.0, 30.0, ""},    // deducted by the list
                                   Movement{"", 1, 2004, 3, 2, 10.0, 4.0, "R-1"},  // paid at the desk
                                   Movement{"", 2, 2004, 3, 1, 33.33, 0.01, ""},
@@ -526,6 +527,7 @@ private slots:
         c().execute(u"UPDATE tbQuotas_Socios SET total_quotas = 10 WHERE socio_id = 1"_s);
         // Member 3's account lost its remunerations after this month was charged.
         c().execute(u"UPDATE tbQuotas_Socios SET ult_rend1 = NULL WHERE socio_id = 3"_s);
+        c().execute(u"UPDATE tbQuotas_Socios SET total_quotas = 'NaN' WHERE socio_id = 5"_s);
 
         const MonthSummary s = readMonthSummary(c(), 2004, 3);
         QStringList figures;
@@ -534,8 +536,8 @@ private slots:
                 cents(f.charged), cents(f.deducted), cents(f.paidOtherwise), cents(f.open));
         QCOMPARE(figures, (QStringList{"Sindicato|3|3|88,43|30,01|0,00|58,42", "Seguro|1|1|10,00|0,00|4,00|6,00",
                                        "Total|4|4|98,43|30,01|4,00|64,42"}));
-        // Member 3's insurance (no remunerations), and nobody else's.
-        QCOMPARE(u"%1|%2|%3"_s.arg(s.rejectedLines).arg(s.membersWithoutAccount).arg(s.duesNotComputed), u"2|1|1"_s);
+        // Member 3's insurance (no remunerations) and member 5's due, and nobody else's.
+        QCOMPARE(u"%1|%2|%3"_s.arg(s.rejectedLines).arg(s.membersWithoutAccount).arg(s.duesNotComputed), u"2|1|2"_s);
 
         qint64 statementsOpen = 0;
         for (int socio : {1, 2, 3})

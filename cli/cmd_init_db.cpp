@@ -27,8 +27,10 @@ int initDb(const QStringList& args)
         QDir().mkpath(QFileInfo(target.file).absolutePath());
     connection.open(Connection::OpenMode::CreateIfMissing);
     const QStringList created = createSchema(connection);
-    // Members the host numbered itself must not meet the demo's.
-    moveSequencesPastKeys(connection);
+    // Members the host numbered itself must not meet the demo's. Without
+    // demo members the host's sequences are none of init-db's business.
+    if (demo > 0)
+        moveSequencesPastKeys(connection);
     QString report = created.isEmpty() ? QStringLiteral("A base de dados já tinha todas as tabelas.\n")
                                        : QStringLiteral("Tabelas criadas: %1.\n").arg(created.join(QStringLiteral(", ")));
     if (demo > 0)

@@ -258,11 +258,13 @@ void moveSequencesPastKeys(Connection& connection)
         const QString key = tableColumns(table.name).identity;
         if (key.isEmpty() || !connection.hasTable(table.name))
             continue;
-        // An empty table starts again at 1; otherwise the next key is the
-        // highest plus one. A host's table whose key is not ours is left alone.
+        // The next key is past the highest, and never one the sequence gave
+        // out before: keys of deleted rows are not given out again. A host's
+        // table whose key is not ours is left alone.
         try {
-            connection.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE(MAX(%1), 0) + 1, false) "
-                                              "FROM %2")
+            connection.execute(QStringLiteral("SELECT setval(s, GREATEST((SELECT COALESCE(MAX(%1), 0) FROM %2) + 1, "
+                                              "COALESCE(pg_sequence_last_value(s) + 1, 1)), false) FROM (SELECT "
+                                              "pg_get_serial_sequence(?, ?)::regclass AS s) q WHERE s IS NOT NULL")
                                    .arg(key, table.name),
                                {table.name.toLower(), key});
         } catch (const DbError&) {

@@ -163,6 +163,11 @@ private slots:
         account(1, 1000);
         movement(QStringLiteral("tbQuotas_Movimentos"), 1, 1, 15.0, 0.0);
         movement(QStringLiteral("tbQuotas_Movimentos"), 1, 1, 15.0, 0.0);
+        // A deleted movement's key is not given out again (SQLite's keys
+        // without AUTOINCREMENT follow the highest one by themselves).
+        movement(QStringLiteral("tbQuotas_Movimentos"), 1, 2, 15.0, 0.0);
+        const qlonglong deleted = c().scalar("SELECT MAX(quota_id) FROM tbQuotas_Movimentos").toLongLong();
+        c().execute(QStringLiteral("DELETE FROM tbQuotas_Movimentos WHERE quota_id = ?"), {deleted});
         const QString everything = QStringLiteral("SELECT (SELECT COUNT(*) FROM tbQuotas_Socios), COUNT(*) FROM tbQuotas_Movimentos");
         const QStringList before = rows(everything);
         const CliRun run = quotas({"init-db"});
@@ -178,6 +183,8 @@ private slots:
                      && run.out.contains("Os processamentos funcionam sem estes índices únicos"),
                  qPrintable(run.out));
         QCOMPARE(rows(everything), before);
+        movement(QStringLiteral("tbQuotas_Movimentos"), 1, 3, 15.0, 0.0);
+        QCOMPARE(c().scalar("SELECT MAX(quota_id) FROM tbQuotas_Movimentos").toLongLong(), deleted + (lite() ? 0 : 1));
         // The inactive accounts had no repeats: their unique index is there.
         c().execute(QStringLiteral("INSERT INTO tbQuotas_Socios_Inactivos (socio_id) VALUES (1)"));
         QVERIFY_THROWS_EXCEPTION(

@@ -7,6 +7,7 @@
 #include "cli/console_progress.h"
 #include "cli/help.h"
 #include "component/shared_objects.h"
+#include "platform/portuguese.h"
 #include "settings/settings_location.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quotas"));
+    // Qt's own messages too (an unknown option, a missing value) in Portuguese.
+    quotas::installPortugueseTranslation(app);
 
     quotas::cli::ConsoleBoxes consoleBoxes;
     quotas::setBoxes(&consoleBoxes);

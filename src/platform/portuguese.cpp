@@ -55,6 +55,25 @@ const std::pair<const char*, const char*> kButtons[] = {
     {"Ignore", "Ignorar"},
 };
 
+// The command line's errors, worded here: the Brazilian file's differ from
+// ours, and without it they would be English.
+const std::pair<const char*, const char*> kCommandLine[] = {
+    {"Unknown option '%1'.", "Opção desconhecida '%1'."},
+    {"Unknown options: %1.", "Opções desconhecidas: %1."},
+    {"Missing value after '%1'.", "Falta o valor depois de '%1'."},
+    {"Unexpected value after '%1'.", "'%1' não leva valor."},
+};
+
+template <std::size_t N>
+QString ours(const std::pair<const char*, const char*> (&table)[N], const char* source)
+{
+    for (const auto& [english, text] : table) {
+        if (qstrcmp(source, english) == 0)
+            return QString::fromUtf8(text);
+    }
+    return {};
+}
+
 QString european(const QString& text)
 {
     static const auto [words, replacements] = [] {
@@ -95,12 +114,13 @@ public:
 
     QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
     {
-        if (qstrcmp(context, "QPlatformTheme") == 0 || qstrcmp(context, "QDialogButtonBox") == 0) {
-            for (const auto& [english, ours] : kButtons) {
-                if (qstrcmp(source, english) == 0)
-                    return QString::fromUtf8(ours);
-            }
-        }
+        QString fixed;
+        if (qstrcmp(context, "QPlatformTheme") == 0 || qstrcmp(context, "QDialogButtonBox") == 0)
+            fixed = ours(kButtons, source);
+        else if (qstrcmp(context, "QCommandLineParser") == 0)
+            fixed = ours(kCommandLine, source);
+        if (!fixed.isEmpty())
+            return fixed;
         const QString text = brazilian.translate(context, source, disambiguation, n);
         return text.isEmpty() ? text : european(text);
     }

@@ -74,7 +74,7 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::newRow("no command") << QStringList{} << "quotas --help";
         QTest::newRow("unknown command") << QStringList{"voar"} << "voar";
-        QTest::newRow("unknown option") << QStringList{"login", "--depressa"} << "depressa";
+        QTest::newRow("unknown option") << QStringList{"login", "--depressa"} << "Opção desconhecida 'depressa'";
         QTest::newRow("config without source") << QStringList{"config", "--user", "x"} << "--data-source";
         QTest::newRow("demo not a number") << QStringList{"init-db", "--demo", "muitos"} << "--demo";
         // Regression: these were written into a file that no later run could read.

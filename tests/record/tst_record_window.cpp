@@ -251,6 +251,7 @@ private slots:
         row("point on a Portuguese desktop", {portuguese, "Text5", "2000.5", {}, 30.01, {"€ 2\u00a0000,50", "0,015", "€ 0,01"}, "pt_PT"});
         row("empty", {base, "Text5", "", invalid, 3.0, {"", "0.01", "€ 3.00"}});
         row("not a number", {base, "Text5", "12x", invalid, 3.0, {"12x", "0.01", "€ 3.00"}});
+        row("beyond what a column of money holds", {base, "Text5", "10000000000", invalid, 3.0, {"10000000000", "0.01", "€ 3.00"}});
         row("recomputed", {base, "Text5", "1000", {}, 12.0, {"€ 1,000.00", "0.01", "€ 12.00"}});
         row("below the paid part", {paid15, "Text5", "1000", belowPaid, 3.0, {"1000", "0.01", "(€ 12.00)"}});
         row("second remuneration", {base, "Text6", "900", {}, 10.0, {"€ 100.00", "0.01", "€ 10.00"}});
@@ -340,6 +341,7 @@ private slots:
         // Regression: an amount of no cents ran the save step and recorded nothing, without a word.
         row("zero", {"Command2", due, false, "", {"0"}, {}, {amountBox, invalid}, false, u"pago=0"_s, u"none"_s});
         row("negative", {"Command2", due, false, "", {"-4"}, {}, {amountBox, invalid}, false, u"pago=0"_s, u"none"_s});
+        row("beyond what a column of money holds", {"Command2", due, false, "", {"10000000000"}, {}, {amountBox, invalid}, false, u"pago=0"_s, u"none"_s});
         row("no cents after a correction", {"Command2", due, false, "2000", {"0.004"}, {}, {QString(amountBox).replace(u"[10]"_s, u"[20]"_s), invalid}, false, u"rend1=1000; pago=0"_s, u"none"_s});
         row("more above, not confirmed", {"Command2", due, false, "", {"10.11"}, Answer::No, {amountBox, overBox.arg(u"10.11"_s)}, false, u"pago=0"_s, u"none"_s});
 
@@ -358,6 +360,8 @@ private slots:
         row("payment after another user's", {"Command2", due, true, "", payA, {}, {amountBox, documentBox, notPaid + another}, false, paidByB, u"ult_rend1=1; total_pago=26"_s, "another user"});
         row("cancellation after another user's", {"Command1", due, true, "", {}, Answer::Yes, {question.arg(u"10.00"_s), notDeleted + another}, false, paidByB, u"ult_rend1=1; total_pago=26"_s, "another user"});
         row("Sair, database down", {"Command3", due, true, "1200", {}, {}, {notSaved}, false, u"rend1=1200; pago=0"_s, u"ult_rend1=1200; total_pago=20"_s, "database down"});
+        const QString cantCompute = u"Quotas (critical) O campo \"quota\" desta quota tem um valor não finito (%1): não é possível fazer contas com ele. Corrija-o primeiro."_s.arg(engineUnderTest() == Engine::SQLite ? u"NaN"_s : u"nan"_s);
+        row("payment on a due that cannot be read", {"Command2", {1000.0, 0.0, u"NaN"_s, 0.0}, true, "", {}, {}, {cantCompute, cantCompute}, false, u"quota=nan; pago=0"_s, u"total_pago=20"_s});
         // A total the payment would be added to in SQL, where a text counts as 0.
         row("payment on an unreadable total", {"Command2", due, true, "", payA, {}, {amountBox, documentBox, notPaid}, false, u"pago=0; doc_no=null"_s, u"total_pago=nan"_s, "unreadable total"});
         row("payment, database down", {"Command2", due, true, "", payA, {}, {amountBox, documentBox, notPaid}, false, u"rend1=1000; pago=0; doc_no=null"_s, u"ult_rend1=1; total_pago=20"_s, "database down"});

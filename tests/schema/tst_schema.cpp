@@ -107,15 +107,18 @@ private slots:
                  QStringList({"1|1|1|15|0", "1|2|2|15|0", "2|1|3|12|0", "3|1|4|15.01|0", "6|1|5|15|0", "7|1|6|15|0",
                               "8|1|7|15|0", "9|1|8|15|0", "8", "1|1000|30.5", "2|800|12"}));
 
-        // Posted; left alone beside a Null amount; too large, infinite, unknown: listed.
-        const QString list = writeFile("lista.csv", "no_tap;quota\n1001;15,00\n1005;1,00\n1006;1e308\n1007;2e23\n1008;6299999999999999999999.51\n9999;5\n");
+        // Posted; left alone beside a Null amount; too large, infinite,
+        // unknown, or against a payment that is not a number: listed.
+        c().execute(QStringLiteral("UPDATE tbQuotas_Movimentos SET pago = 'NaN' WHERE socio_id = 9"));
+        const QString list = writeFile("lista.csv", "no_tap;quota\n1001;15,00\n1005;1,00\n1006;1e308\n1007;2e23\n1008;6299999999999999999999.51\n9999;5\n1009;15,00\n");
         const CliRun imported = quotas({"importar", "--ano", "2003", "--mes", "1", "--tipo", "1", list});
         QVERIFY2(imported.status != 1, qPrintable(imported.err));
         QCOMPARE(rows("SELECT socio_id, quota, pago FROM tbQuotas_Movimentos WHERE mes = 1 AND socio_id IN (1, 5) AND tipo = 1 "
                       "ORDER BY socio_id")
                      + rows("SELECT total_quotas, total_pago FROM tbQuotas_Socios WHERE socio_id = 1")
                      + rows("SELECT Field0, Field1 FROM extras ORDER BY extra_id"),
-                 QStringList({"1|15|15", "5|-|5", "30.5|16.25", "1006|1e308", "1007|2e23", "1008|6299999999999999999999.51", "9999|5"}));
+                 QStringList({"1|15|15", "5|-|5", "30.5|16.25", "1006|1e308", "1007|2e23", "1008|6299999999999999999999.51", "9999|5", "1009|15,00"}));
+        c().execute(QStringLiteral("UPDATE tbQuotas_Movimentos SET pago = 0 WHERE socio_id = 9"));
 
         // The maintenance stops at a value that is not a number, naming it;
         // once it is mended, the movement without a member is left out and

@@ -278,10 +278,10 @@ private slots:
         addDebtor(11, u""_s, u"Sara"_s, 30);  // an empty number counts
         c().execute(u"INSERT INTO tbQuotas_Socios (socio_id, total_quotas, total_pago) VALUES (99, 40.5, 0)"_s);
         const ReportDocument doc = show(u"listing"_s);
-        QStringList rows = texts(doc, {u"txtNoTap"_s, u"txtNome"_s, u"txtDivida"_s});
-        QVERIFY(rows.removeOne(u"||40,50 Esc"_s));  // no member row; where a Null name sorts depends on the engine
-        QCOMPARE(rows, (QStringList{"109|Ana|5,00 Esc", "108|Ana|5,00 Esc", "105|Carla|1,01 Esc", "107|Eva|12.345,00 Esc",
-                                    "104|Maria|1,01 Esc", "|Paulo|20,00 Esc", "101|Rui|50,00 Esc", "|Sara|30,00 Esc"}));
+        // The account without a member row has a Null name: first, on both engines.
+        QCOMPARE(texts(doc, {u"txtNoTap"_s, u"txtNome"_s, u"txtDivida"_s}),
+                 (QStringList{"||40,50 Esc", "109|Ana|5,00 Esc", "108|Ana|5,00 Esc", "105|Carla|1,01 Esc", "107|Eva|12.345,00 Esc",
+                              "104|Maria|1,01 Esc", "|Paulo|20,00 Esc", "101|Rui|50,00 Esc", "|Sara|30,00 Esc"}));
         QCOMPARE(texts(doc, {u"fnRegistos"_s, u"fnDividas"_s}), QStringList{"7|12.497,52 Esc"});
         QCOMPARE(texts(show(u"letters"_s), {u"txtNoTap"_s}), texts(doc, {u"txtNoTap"_s}));  // the same members in the same order
     }

@@ -3,6 +3,7 @@
 #include "component/money.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
+#include "platform/recordset.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,7 +20,21 @@ const QString kChargedTypes = QStringLiteral(
     ", (SELECT MAX(CASE WHEN m.tipo = 1 THEN 2 ELSE 0 END) + MAX(CASE WHEN m.tipo = 2 THEN 4 ELSE 0 END) "
     "FROM tbQuotas_Movimentos m WHERE m.socio_id = ? AND m.ano = ? AND m.mes = ?)");
 
+// A member whose category is not known starts from this remuneration.
+constexpr double kUnknownCategoryRend1 = 100000;
+
 }  // namespace
+
+QVariant startingRemuneration(Recordset& categories, const QVariant& fuv)
+{
+    categories.moveFirst();
+    if (!categories.find(QStringLiteral("code"), fuv))
+        return kUnknownCategoryRend1;
+    const StoredNumber categoryRend1 = readStoredAmount(categories.value(QStringLiteral("rend1")));
+    // A category without a usable remuneration leaves the account without
+    // one: its dues are reported, never computed from nothing.
+    return categoryRend1.isNumber() ? QVariant(roundCents(categoryRend1.value)) : QVariant(QMetaType::fromType<double>());
+}
 
 bool DuesAccount::read(QSqlQuery& q)
 {
@@ -37,6 +52,31 @@ bool DuesAccount::read(QSqlQuery& q)
     }
     q.finish();
     return found;
+}
+
+bool DuesAccount::take(const Recordset& member)
+{
+    *this = DuesAccount();
+    m_chargedTypes = (member.value(QStringLiteral("sindicato")).toInt() > 0 ? 1u << 1 : 0u)
+                     | (member.value(QStringLiteral("seguro_lancado")).toInt() > 0 ? 1u << 2 : 0u);
+    m_key = member.value(QStringLiteral("squota_id"));
+    if (m_key.isNull())
+        return false;
+    m_rend1 = member.value(QStringLiteral("ult_rend1"));
+    m_rend2 = member.value(QStringLiteral("ult_rend2"));
+    m_percSindicato = member.value(QStringLiteral("ult_perc_sindicato"));
+    m_percSeguro = member.value(QStringLiteral("ult_perc_seguro"));
+    m_total = readStoredAmount(member.value(QStringLiteral("total_quotas")));
+    return true;
+}
+
+void DuesAccount::startNew(const QVariant& rend1, unsigned charged)
+{
+    *this = DuesAccount();
+    m_rend1 = rend1;
+    m_rend2 = 0.0;
+    m_total = readStoredAmount(0.0);
+    m_chargedTypes = charged;
 }
 
 bool DuesAccount::lock(Connection& connection, const QVariant& socio, int ano, int mes)

@@ -10,6 +10,11 @@ class QSqlQuery;
 namespace quotas {
 
 class Connection;
+class Recordset;
+
+// The remuneration a new account starts from: its category's (Null when
+// that is not a usable amount), or 100000 when the category is not known.
+QVariant startingRemuneration(Recordset& categories, const QVariant& fuv);
 
 // A member's dues account as the generation sees it: read and locked inside
 // the member's transaction, charged with the dues posted to it, and written
@@ -27,6 +32,17 @@ public:
     // member's lock, after lock() found none.
     void create(Connection& connection, const QVariant& socio, int ano, int mes, const QVariant& rend1);
 
+    // Takes the account as a read of the members gave it (columns squota_id,
+    // ult_rend1, ult_rend2, ult_perc_sindicato, ult_perc_seguro,
+    // total_quotas, and the month's dues as counts sindicato and
+    // seguro_lancado), without a lock: what is decided from it must be
+    // written only where the account is still as read. False when the
+    // member had no account (charged() still says his dues of the month).
+    bool take(const Recordset& member);
+    // The account create() would make, as it would read back (no key, no
+    // rates, nothing charged), with the month's dues the member has.
+    void startNew(const QVariant& rend1, unsigned charged);
+    const QVariant& key() const { return m_key; }
     // The types (bit tipo set) of the month's dues he had when his account
     // was read.
     unsigned charged() const { return m_chargedTypes; }

@@ -5,10 +5,10 @@
 
 namespace quotas {
 
-int DuesCounter::reserve(int count)
+const QString& DuesCounter::firstRow()
 {
-    const Dialect& dialect = m_connection.dialect();
     if (m_firstRow.isEmpty()) {
+        const Dialect& dialect = m_connection.dialect();
         // The first row in the key's order when the table has a key, else in
         // the order the rows were stored.
         const QString address = dialect.rowAddress();
@@ -18,6 +18,12 @@ int DuesCounter::reserve(int count)
         m_take = QStringLiteral("UPDATE tbcontadores SET quotas = COALESCE(quotas, 0) + ? WHERE %1 = (%2) RETURNING quotas")
                      .arg(address, m_firstRow);
     }
+    return m_firstRow;
+}
+
+int DuesCounter::reserve(int count)
+{
+    firstRow();
     for (int attempt = 0; attempt < 3; ++attempt) {
         // The row is locked before it is changed: a second run waits there.
         // When it was changed meanwhile, this statement no longer sees it

@@ -22,6 +22,9 @@ public:
     // member's dues take theirs with one change of the row. When the table is
     // empty it gains its row and the count starts at 1.
     int reserve(int count);
+    // The locking read of the first row's address, for a statement that
+    // changes the row itself (PostgreSQL's ctid, SQLite's rowid).
+    const QString& firstRow();
 
 private:
     Connection& m_connection;

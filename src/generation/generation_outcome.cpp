@@ -53,4 +53,17 @@ QString GenerationOutcome::counts() const
         .arg(notGenerated());
 }
 
+void GenerationOutcome::add(const GenerationOutcome& other)
+{
+    members += other.members;
+    posted += other.posted;
+    accountsCreated += other.accountsCreated;
+    missingRemuneration += other.missingRemuneration;
+    missingRate += other.missingRate;
+    unreadable += other.unreadable;
+    membersMissingRemuneration += other.membersMissingRemuneration;
+    membersMissingRate += other.membersMissingRate;
+    membersUnreadable += other.membersUnreadable;
+}
+
 }  // namespace quotas

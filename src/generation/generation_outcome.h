@@ -28,6 +28,9 @@ struct GenerationOutcome {
     int unreadable = 0;
     QStringList membersUnreadable;
 
+    // Adds what another part of the run did, its members after these.
+    void add(const GenerationOutcome& other);
+
     int notGenerated() const { return missingRemuneration + missingRate + unreadable; }
     // The Portuguese account of the dues not generated and why; empty when
     // every due could be posted.

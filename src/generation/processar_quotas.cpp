@@ -7,11 +7,13 @@
 #include "generation/dues_counter.h"
 #include "generation/due_rules.h"
 #include "generation/lancar_quota.h"
+#include "generation/pipelined_charges.h"
 #include "platform/chunked_rows.h"
 #include "platform/components.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/late_binding.h"
+#include "platform/pipeline.h"
 #include "platform/recordset.h"
 #include "platform/transaction.h"
 
@@ -31,8 +33,28 @@ const QString kMembersSql = QStringLiteral(
     "(SELECT COUNT(*) FROM tbQuotas_Movimentos m WHERE m.socio_id = s.socio_id AND m.ano = ? AND m.mes = ? "
     "AND m.tipo = 2) AS seguro_lancado "
     "FROM tbsocios s WHERE s.socio_id <= ?%1 ORDER BY s.socio_id");
-// A member whose category is not known starts from this remuneration.
-constexpr double kUnknownCategoryRend1 = 100000;
+// On the server the same read brings the account, with its row version, so
+// that the member's dues can be decided before his turn and sent ahead.
+const QString kMembersWithAccountSql = QStringLiteral(
+    "SELECT s.socio_id AS no, s.no_tap, s.fuv, s.empresa, s.seguro_data_rescisao, s.seguro, "
+    "a.squota_id, a.ult_rend1, a.ult_rend2, a.ult_perc_sindicato, a.ult_perc_seguro, a.total_quotas, a.versao, "
+    "(SELECT COUNT(*) FROM tbQuotas_Movimentos m WHERE m.socio_id = s.socio_id AND m.ano = ? AND m.mes = ? "
+    "AND m.tipo = 1) AS sindicato, "
+    "(SELECT COUNT(*) FROM tbQuotas_Movimentos m WHERE m.socio_id = s.socio_id AND m.ano = ? AND m.mes = ? "
+    "AND m.tipo = 2) AS seguro_lancado "
+    "FROM tbsocios s LEFT JOIN LATERAL (SELECT b.squota_id, b.ult_rend1, b.ult_rend2, b.ult_perc_sindicato, "
+    "b.ult_perc_seguro, b.total_quotas, b.xmin::text AS versao FROM tbquotas_socios b WHERE b.socio_id = s.socio_id "
+    "ORDER BY b.squota_id LIMIT 1) a ON TRUE WHERE s.socio_id <= ?%1 ORDER BY s.socio_id");
+
+// The members from first (all when invalid) to last, a chunk at a time.
+ChunkedRows memberRows(Connection& connection, int ano, int mes, const QVariant& last, const QVariant& first)
+{
+    const QString& sql = connection.engine() == Engine::PostgreSQL ? kMembersWithAccountSql : kMembersSql;
+    return first.isValid() ? ChunkedRows(connection, sql.arg(QStringLiteral(" AND s.socio_id >= ?%1")),
+                                         QStringLiteral("s.socio_id"), QStringLiteral("no"), {ano, mes, ano, mes, last, first})
+                           : ChunkedRows(connection, sql, QStringLiteral("s.socio_id"), QStringLiteral("no"),
+                                         {ano, mes, ano, mes, last});
+}
 
 // Closes the progress display however the run ends.
 class ProgressGuard {
@@ -66,13 +88,59 @@ public:
         m_employers.open(QStringLiteral("SELECT * from tbEmpresas"), m_connection);
     }
 
-    // One member, all or nothing.
+    // From here on, members with an account are sent to the server ahead
+    // of their turn (PostgreSQL, outside a transaction).
+    void sendAhead()
+    {
+        if (Pipeline::available(m_connection))
+            m_ahead.emplace(m_connection, m_counter, m_categories, m_employers, m_outcome, m_ano, m_mes, m_today);
+    }
+
     void visit(const Recordset& member)
     {
+        m_current = memberLabel(member);
         if (fullyCharged(member)) {
             ++m_outcome.members;
             return;
         }
+        if (m_ahead && m_ahead->take(member))
+            return;
+        settle();
+        m_current = memberLabel(member);
+        visitAlone(member);
+    }
+
+    // Every member sent ahead is answered for; those the server handed back
+    // are visited now.
+    void settle()
+    {
+        if (!m_ahead)
+            return;
+        QList<QVariant> handedBack;
+        try {
+            handedBack = m_ahead->settle();
+        } catch (const QuotasError&) {
+            m_current = m_ahead->failedMember();
+            throw;
+        }
+        for (const QVariant& socio : std::as_const(handedBack)) {
+            ChunkedRows again = memberRows(m_connection, m_ano, m_mes, socio, socio);
+            if (again.eof())
+                continue;
+            m_current = memberLabel(again.row());
+            visitAlone(again.row());
+        }
+    }
+
+    // The member being visited, for the message of a run that stops.
+    const QString& current() const { return m_current; }
+
+    GenerationOutcome& outcome() { return m_outcome; }
+
+private:
+    // One member, all or nothing.
+    void visitAlone(const Recordset& member)
+    {
         Transaction tx(m_connection);
         const QVariant no = member.value(QStringLiteral("no"));
         // Whatever indexes the tables have, a second run visiting the member
@@ -89,9 +157,6 @@ public:
         ++m_outcome.members;
     }
 
-    GenerationOutcome& outcome() { return m_outcome; }
-
-private:
     bool fullyCharged(const Recordset& member) const
     {
         // A value that cannot be read is left to the posting, which reports it.
@@ -104,16 +169,8 @@ private:
 
     void createAccount(const Recordset& member)
     {
-        QVariant rend1 = kUnknownCategoryRend1;
-        m_categories.moveFirst();
-        if (m_categories.find(QStringLiteral("code"), member.value(QStringLiteral("fuv")))) {
-            const StoredNumber categoryRend1 = readStoredAmount(m_categories.value(QStringLiteral("rend1")));
-            // A category without a usable remuneration leaves the account
-            // without one: its dues are reported, never computed from nothing.
-            rend1 = categoryRend1.isNumber() ? QVariant(roundCents(categoryRend1.value))
-                                             : QVariant(QMetaType::fromType<double>());
-        }
-        m_account.create(m_connection, member.value(QStringLiteral("no")), m_ano, m_mes, rend1);
+        m_account.create(m_connection, member.value(QStringLiteral("no")), m_ano, m_mes,
+                         startingRemuneration(m_categories, member.value(QStringLiteral("fuv"))));
         ++m_outcome.accountsCreated;
     }
 
@@ -126,6 +183,8 @@ private:
     Recordset m_employers;
     DuesAccount m_account;
     GenerationOutcome m_outcome;
+    std::optional<PipelinedCharges> m_ahead;
+    QString m_current;
 };
 
 }  // namespace
@@ -146,10 +205,8 @@ GenerationOutcome ProcessarQuotas(Connection& connection, int ano, int mes, int 
     const int count = extent.value(0).toInt();
     const QVariant last = count > 0 ? extent.value(1) : QVariant(0);
     extent.close();
-    ChunkedRows members(connection,
-                        kMembersSql.arg(socio == 0 ? QStringLiteral("%1") : QStringLiteral(" AND s.socio_id >= ?%1")),
-                        QStringLiteral("s.socio_id"), QStringLiteral("no"),
-                        socio == 0 ? QVariantList{ano, mes, ano, mes, last} : QVariantList{ano, mes, ano, mes, last, socio});
+    ChunkedRows members = memberRows(connection, ano, mes, last, socio == 0 ? QVariant() : QVariant(socio));
+    LazyCommits lazy(connection);
     Run run(connection, ano, mes, today);
     run.openLookups();
 
@@ -161,17 +218,29 @@ GenerationOutcome ProcessarQuotas(Connection& connection, int ano, int mes, int 
                {count, QStringLiteral("Criando registos de quotas, aguarde alguns momentos . . ."),
                 QStringLiteral("Processamento de Quotas")});
 
-    LazyCommits lazy(connection);
+    const auto stopped = [&](const QuotasError& e) {
+        return QuotasError(QStringLiteral("O processamento de quotas parou no associado com o Nº Empresa %1: %2\n"
+                                          "As quotas dos associados anteriores ficaram gravadas; as deste associado "
+                                          "não. Volte a gerar o mesmo mês para completar.")
+                               .arg(run.current(), e.message()));
+    };
+    run.sendAhead();
     for (; !members.eof(); members.moveNext()) {
         try {
             run.visit(members.row());
+            // The next chunk is read with ordinary statements: the members
+            // sent ahead are answered for first.
+            if (members.readsOnNext())
+                run.settle();
         } catch (const QuotasError& e) {
-            throw QuotasError(QStringLiteral("O processamento de quotas parou no associado com o Nº Empresa %1: %2\n"
-                                             "As quotas dos associados anteriores ficaram gravadas; as deste associado "
-                                             "não. Volte a gerar o mesmo mês para completar.")
-                                  .arg(memberLabel(members.row()), e.message()));
+            throw stopped(e);
         }
         callByName(progress, "setvalor", {1});
+    }
+    try {
+        run.settle();
+    } catch (const QuotasError& e) {
+        throw stopped(e);
     }
     lazy.finish();
     return run.outcome();

@@ -1,4 +1,5 @@
 #include "platform/connection.h"
+#include "platform/pipeline.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,18 +21,12 @@ constexpr qsizetype kCopyChunk = 1 << 20;
 // One value in COPY's text format.
 void appendCopyText(QByteArray& out, const QVariant& value)
 {
-    if (!value.isValid() || value.isNull()) {
+    const std::optional<QByteArray> text = serverText(value);
+    if (!text) {
         out += "\\N";
         return;
     }
-    QByteArray text;
-    switch (value.typeId()) {
-    case QMetaType::Double: text = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest).toLatin1(); break;
-    case QMetaType::QDate: text = value.toDate().toString(Qt::ISODate).toLatin1(); break;
-    case QMetaType::QDateTime: text = value.toDateTime().toString(Qt::ISODateWithMs).toLatin1(); break;
-    default: text = value.toString().toUtf8(); break;
-    }
-    for (const char c : std::as_const(text)) {
+    for (const char c : *text) {
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '\t': out += "\\t"; break;
@@ -78,9 +73,7 @@ qint64 Connection::appendRows(const QString& table, const QStringList& columns,
 
     // Qt's driver has no COPY; its connection's own libpq handle does, inside
     // the transaction the caller began on it.
-    const QVariant handle = QSqlDatabase::database(m_dbName, false).driver()->handle();
-    const bool isPq = qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0;
-    PGconn* pg = isPq ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    PGconn* pg = serverConnection();
     if (!pg)
         fail(QStringLiteral("copiar os registos"), statement, QStringLiteral("sem ligação ao servidor"));
     const auto serverError = [&] { return QString::fromUtf8(PQerrorMessage(pg)); };

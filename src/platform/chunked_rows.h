@@ -23,6 +23,9 @@ public:
 
     bool eof() const { return m_rows.eof(); }
     void moveNext();
+    // Whether the next moveNext() reads from the database: whoever holds the
+    // connection for something else must give it back first.
+    bool readsOnNext() const { return m_rows.recordCount() == m_chunkSize && m_rows.position() == m_chunkSize - 1; }
     // The current row, as a result set positioned on it (read only).
     const Recordset& row() const { return m_rows; }
     QVariant value(int column) const { return m_rows.value(column); }

@@ -157,16 +157,21 @@ void Connection::requireOpen() const
         throw DbError(QStringLiteral("A ligação \"%1\" à base de dados não está aberta.").arg(m_name));
 }
 
-bool Connection::lost() const
+pg_conn* Connection::serverConnection() const
 {
     if (!isOpen() || m_dialect->engine() != Engine::PostgreSQL)
-        return false;
-    // libpq knows whether its connection is gone.
+        return nullptr;
     const QVariant handle = QSqlDatabase::database(m_dbName, false).driver()->handle();
     const char* type = handle.typeName();
     if (!handle.isValid() || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
-        return false;
-    const PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+bool Connection::lost() const
+{
+    // libpq knows whether its connection is gone.
+    const PGconn* pg = serverConnection();
     return pg && PQstatus(pg) == CONNECTION_BAD;
 }
 
@@ -175,6 +180,8 @@ void Connection::fail(const QString& what, const QString& sql, const QString& dr
     if (lost())
         throw ConnectionLostError(QStringLiteral("perdeu-se a ligação à base de dados (o servidor parou ou reiniciou, ou a "
                                                  "rede falhou)."));
+    if (sql.isEmpty())
+        throw DbError(QStringLiteral("Erro na base de dados ao %1: %2").arg(what, driverText.trimmed()));
     throw DbError(QStringLiteral("Erro na base de dados ao %1: %2\n[%3]").arg(what, driverText.trimmed(), sql));
 }
 
@@ -274,11 +281,15 @@ void Connection::lock(LockSpace space, qint64 key)
     const QString sql = dialect().transactionLock();
     if (sql.isEmpty())
         return;
+    QSqlQuery& q = run(sql, lockNumbers(space, key));
+    q.finish();
+}
+
+QVariantList Connection::lockNumbers(LockSpace space, qint64 key)
+{
     // The lock takes 32-bit numbers: keys 2^32 apart share a lock, which
     // costs a wait at most.
-    const qint32 low = qint32(quint32(quint64(key) & 0xffffffffu));
-    QSqlQuery& q = run(sql, {qint32(space), low});
-    q.finish();
+    return {qint32(space), qint32(quint32(quint64(key) & 0xffffffffu))};
 }
 
 void Connection::begin()

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QSqlQuery;
+struct pg_conn;
 
 namespace quotas {
 
@@ -94,6 +95,18 @@ public:
     // lock, and keeps it until this one ends.
     void lock(LockSpace space, qint64 key = 0);
     void lockMember(const QVariant& socio) { lock(LockSpace::Member, socio.toLongLong()); }
+    // The two numbers the server's lock takes for a space and key.
+    static QVariantList lockNumbers(LockSpace space, qint64 key);
+
+    // The server connection's own libpq handle, for what Qt's driver cannot
+    // do; null on SQLite or when closed.
+    pg_conn* serverConnection() const;
+    // Throws the error of a statement that failed on the server (the
+    // connection-lost error when the server has gone).
+    [[noreturn]] void failOnServer(const QString& what, const QString& sql, const QString& serverText) const
+    {
+        fail(what, sql, serverText);
+    }
 
     // Transactions nest: an inner one is a savepoint of the outer one.
     // Prefer the Transaction guard to calling these directly.

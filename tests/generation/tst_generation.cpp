@@ -201,6 +201,7 @@ private slots:
         QFETCH(Due, d);
         member(1, "A1", d.empresa, d.seguro, d.end);
         account(1, d.rend1, d.rend2, d.percSindicato, d.percSeguro, 10.10);
+        c().execute(QStringLiteral("INSERT INTO tbcontadores (quotas) VALUES (0)"));
         run(2000, 12);
         QStringList movements;
         for (const QString& quota : d.dues.split(u'|'))
@@ -210,7 +211,9 @@ private slots:
                              .arg(d.rend2)
                              .arg(quota);
         QCOMPARE(rows("SELECT ref, data, rend1, rend2, quota, pago FROM tbQuotas_Movimentos ORDER BY tipo"), movements);
-        QCOMPARE(rows("SELECT total_quotas, ult_ano, ult_mes FROM tbQuotas_Socios"), QStringList{d.total + "|2000|12"});
+        const QStringList amounts = d.dues.split(u'|');
+        QCOMPARE(rows("SELECT total_quotas, ult_ano, ult_mes, ult_quota_sindicato, ult_quota_seguro FROM tbQuotas_Socios"),
+                 QStringList{QStringLiteral("%1|2000|12|%2|%3").arg(d.total, amounts[0], amounts.value(1, "-"))});
     }
 
     // New accounts take the category's rend1 (written with a point whatever
@@ -313,7 +316,9 @@ private slots:
     }
 
     // Each member's writes commit together: a failure keeps the members
-    // before him whole, exits 1 naming him, and a second run completes the month.
+    // before him whole, exits 1 naming him, and a second run completes the
+    // month. Members after him may be whole too (the server is sent several
+    // at a time), never in part.
     void failureKeepsWhatWasCommitted()
     {
         for (int socio = 1; socio <= 4; ++socio)
@@ -325,12 +330,45 @@ private slots:
         QVERIFY2(failed.err.contains(QStringLiteral("O processamento de quotas parou no associado com o Nº Empresa 1003: "))
                      && failed.err.contains(QStringLiteral("falha simulada")) && failed.out.isEmpty(),
                  qPrintable(failed.err));
-        // Nothing of member 3, not even his union due, his account or his number.
-        QCOMPARE(dues(2003, 1), QStringList({"1|1|37.5", "1|2|37.5", "2|1|37.5", "2|2|37.5"}));
-        QCOMPARE(rows("SELECT socio_id, total_quotas FROM tbQuotas_Socios ORDER BY 1") + rows("SELECT quotas FROM tbcontadores"),
-                 QStringList({"1|75", "2|75", "4"}));
+        // Nothing of member 3, not even his union due, his account or his
+        // number; every other member has both dues or none.
+        const QString whole = QStringLiteral(
+            "SELECT a.socio_id, a.total_quotas, (SELECT COUNT(*) FROM tbQuotas_Movimentos m WHERE m.socio_id = a.socio_id), "
+            "(SELECT SUM(quota) FROM tbQuotas_Movimentos m WHERE m.socio_id = a.socio_id) FROM tbQuotas_Socios a ORDER BY 1");
+        const QStringList accounts = rows(whole);
+        QVERIFY2(accounts.size() >= 2 && accounts[0] == "1|75|2|75" && accounts[1] == "2|75|2|75"
+                     && (accounts.size() == 2 || (accounts.size() == 3 && accounts[2] == "4|75|2|75")),
+                 qPrintable(accounts.join(u' ')));
+        const QString numbering =
+            QStringLiteral("SELECT CASE WHEN COUNT(*) = MAX(quota_no) AND MAX(quota_no) = (SELECT quotas FROM tbcontadores) "
+                           "AND COUNT(DISTINCT quota_no) = COUNT(*) THEN 'sem falhas' END FROM tbQuotas_Movimentos");
+        QCOMPARE(rows(numbering), QStringList{"sem falhas"});
         QCOMPARE(gerar({"--ano", "2003", "--mes", "1"}).status, 0);
         QCOMPARE(rows("SELECT COUNT(*), COUNT(DISTINCT quota_no), MAX(quota_no) FROM tbQuotas_Movimentos"), QStringList{"8|8|8"});
+    }
+
+    // Another user at work while the run is under way: a payment he records
+    // on a member's account is kept, and a remuneration he changes is the
+    // one charged (the run decides ahead of a member's turn, and must decide
+    // again when the account changed meanwhile).
+    void anotherUserMeanwhile()
+    {
+        for (int socio = 1; socio <= 3; ++socio) {
+            member(socio, "A1", "TAP", 0);
+            account(socio, 1000, 0);
+        }
+        c().execute(QStringLiteral("INSERT INTO tbcontadores (quotas) VALUES (0)"));
+        auto other = db->openAnother();
+        RecordingProgress::log().afterStep = [&] {
+            if (RecordingProgress::log().value != 1)
+                return;
+            other->execute(QStringLiteral("UPDATE tbQuotas_Socios SET total_pago = 5 WHERE socio_id = 2"));
+            other->execute(QStringLiteral("UPDATE tbQuotas_Socios SET ult_rend1 = 2000 WHERE socio_id = 3"));
+        };
+        run(2003, 1);
+        RecordingProgress::log().afterStep = {};
+        QCOMPARE(dues(2003, 1) + rows("SELECT socio_id, total_quotas, total_pago FROM tbQuotas_Socios ORDER BY 1"),
+                 QStringList({"1|1|15", "2|1|15", "3|1|30", "1|15|0", "2|15|5", "3|30|0"}));
     }
 
     // Two processes charge a month at once: in January they create the

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+struct pg_conn;
+
+namespace quotas {
+
+class Connection;
+
+// A value in the server's text format; nothing for Null.
+std::optional<QByteArray> serverText(const QVariant& value);
+
+// Statements sent to a PostgreSQL server without waiting for each one's
+// answer, so that a run of many small transactions pays the network's delay
+// once per window instead of once per statement. The statements up to each
+// endBatch() are one transaction of their own: the server commits it at the
+// batch's end, or rolls all of it back at its first failure and goes on with
+// the next batch. Answers come back in the order the batches went.
+//
+// Only outside a transaction, and only on PostgreSQL (available() says);
+// nothing else may use the connection until the pipeline is gone.
+class Pipeline {
+public:
+    static bool available(Connection& connection);
+    explicit Pipeline(Connection& connection);
+    // Reads whatever answers are still due and gives the connection back.
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // A statement the server keeps for the pipeline's life ($1, $2 ... for
+    // its values); returns its number for send().
+    int prepare(const QString& sql);
+    void send(int statement, const QVariantList& params);
+    void endBatch();
+    int batchesDue() const { return m_due; }
+
+    struct Answer {
+        QString error;  // empty when the batch committed
+        int rows = 0;   // rows its last statement returned
+    };
+    // The oldest batch's answer, waiting for it when need be.
+    Answer next();
+    // Gives the connection back to ordinary statements (every answer read);
+    // the next send() takes it again.
+    void leave();
+
+private:
+    [[noreturn]] void fail(const QString& what) const;
+
+    Connection& m_connection;
+    pg_conn* m_pg = nullptr;
+    QList<QByteArray> m_names;
+    int m_due = 0;
+};
+
+}  // namespace quotas

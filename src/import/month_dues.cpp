@@ -4,6 +4,7 @@
 #include "component/stored_value.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
+#include "platform/pipeline.h"
 #include "platform/recordset.h"
 #include "platform/transaction.h"
 
@@ -52,6 +53,8 @@ MonthDues::MonthDues(Connection& connection, int month, int year, int tipo)
       m_rateColumn(tipo == 1 ? QStringLiteral("ult_perc_sindicato") : QStringLiteral("ult_perc_seguro"))
 {
 }
+
+MonthDues::~MonthDues() = default;
 
 bool MonthDues::anyCharged()
 {
@@ -198,7 +201,7 @@ QString MonthDues::writeSql(bool withRend1, bool learnsRate, bool movement) cons
     return QStringLiteral("%1 WHERE squota_id = ? AND %2 RETURNING %3").arg(accountUpdate, checked(QString(), written), accountReturned);
 }
 
-void MonthDues::post(ChargedDue& due, DueAccount& account, const Deduction& deduction)
+bool MonthDues::post(ChargedDue& due, DueAccount& account, const Deduction& deduction)
 {
     const double q = deduction.amount;
     const std::optional<double>& r = deduction.rend1;
@@ -238,6 +241,18 @@ void MonthDues::post(ChargedDue& due, DueAccount& account, const Deduction& dedu
             readAccount(account, rowValues(saved, accountAt, 9));
     };
 
+    if (m_ahead) {
+        int& statement = m_aheadStatement[(r.has_value() ? 2 : 0) + (learnsRate ? 1 : 0)];
+        if (statement < 0)
+            statement = m_ahead->prepare(numberedParameters(writeSql(r.has_value(), learnsRate, true)));
+        m_ahead->send(statement, QVariantList{due.quotaId} + movementChecks + QVariantList{account.squotaId} + accountChecks
+                                     + movementSets + accountSets);
+        m_ahead->endBatch();
+        m_sent.push_back(&due);
+        m_dueSent.insert(due.quotaId.toLongLong());
+        m_accountSent.insert(account.squotaId.toLongLong());
+        return true;
+    }
     if (m_connection.engine() == Engine::PostgreSQL) {
         QSqlQuery& q = m_connection.run(postSql(r.has_value(), learnsRate, true),
                                         QVariantList{due.quotaId} + movementChecks + QVariantList{account.squotaId}
@@ -248,7 +263,7 @@ void MonthDues::post(ChargedDue& due, DueAccount& account, const Deduction& dedu
         q.finish();
         if (!saved)
             changedMeanwhile();
-        return;
+        return false;
     }
     Transaction line(m_connection);
     for (const bool movement : {true, false}) {
@@ -263,6 +278,61 @@ void MonthDues::post(ChargedDue& due, DueAccount& account, const Deduction& dedu
             changedMeanwhile();
     }
     line.commit();
+    return false;
+}
+
+void MonthDues::sendAhead()
+{
+    if (Pipeline::available(m_connection))
+        m_ahead = std::make_unique<Pipeline>(m_connection);
+}
+
+void MonthDues::stopSendingAhead()
+{
+    m_ahead.reset();
+    m_sent.clear();
+    m_dueSent.clear();
+    m_accountSent.clear();
+}
+
+int MonthDues::unanswered() const
+{
+    return int(m_sent.size());
+}
+
+bool MonthDues::awaited(const ChargedDue& due) const
+{
+    if (m_sent.empty())
+        return false;
+    return m_dueSent.contains(due.quotaId.toLongLong())
+           || (due.account >= 0 && m_accountSent.contains(m_accounts[size_t(due.account)].squotaId.toLongLong()));
+}
+
+std::vector<MonthDues::Answer> MonthDues::settle()
+{
+    std::vector<Answer> answers;
+    if (!m_ahead)
+        return answers;
+    answers.reserve(m_sent.size());
+    for (ChargedDue* due : m_sent) {
+        const Pipeline::Answer answer = m_ahead->next();
+        Answer done{due, answer.error.isEmpty() && answer.rows == 1, answer.error};
+        if (done.saved) {
+            const QVariantList& v = answer.values;
+            due->rend1 = v.value(0);
+            due->rend2 = v.value(1);
+            due->pago = v.value(2);
+            due->quota = v.value(3);
+            if (DueAccount* account = accountOf(*due))
+                readAccount(*account, v.mid(4, 9));
+        }
+        answers.push_back(std::move(done));
+    }
+    m_sent.clear();
+    m_dueSent.clear();
+    m_accountSent.clear();
+    m_ahead->leave();
+    return answers;
 }
 
 void MonthDues::reread(ChargedDue& due)

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <optional>
+#include <memory>
 #include <vector>
 
 namespace quotas {
 
 class Connection;
+class Pipeline;
 
 // A due charged for the month, as read or as the import last wrote it.
 struct ChargedDue {
@@ -49,6 +52,7 @@ struct Deduction {
 class MonthDues {
 public:
     MonthDues(Connection& connection, int month, int year, int tipo);
+    ~MonthDues();
 
     // Whether any due of the month and type was charged at all.
     bool anyCharged();
@@ -65,7 +69,30 @@ public:
     // written must still hold what was read, else ConcurrencyError and
     // nothing is written; the totals are added to, so that a payment another
     // user records meanwhile is kept. due and account take the saved values.
-    void post(ChargedDue& due, DueAccount& account, const Deduction& deduction);
+    // Returns true when the post was only sent ahead (see sendAhead()).
+    bool post(ChargedDue& due, DueAccount& account, const Deduction& deduction);
+
+    // From here on, on a server and outside a transaction, a post is sent
+    // without waiting for its answer, each line still one transaction of its
+    // own: a run of many lines pays the network's delay once for many.
+    void sendAhead();
+    // Reads what is still unanswered, if the connection allows, and posts
+    // the ordinary way from here on.
+    void stopSendingAhead();
+    // How many posts are unanswered, and whether one of them writes this due
+    // or its account (a line of either must wait for it: it is decided on
+    // what that post saved).
+    int unanswered() const;
+    bool awaited(const ChargedDue& due) const;
+    // What became of a post sent ahead.
+    struct Answer {
+        ChargedDue* due = nullptr;
+        bool saved = false;  // else changed meanwhile, or failed (error says why)
+        QString error;
+    };
+    // Reads every answer, in the order the posts went, takes the saved
+    // values into their due and account, and gives the connection back.
+    std::vector<Answer> settle();
     // After a failed post: the two rows as the database has them now.
     void reread(ChargedDue& due);
 
@@ -85,6 +112,11 @@ private:
     std::vector<DueAccount> m_accounts;
     QHash<QString, int> m_byStaffNumber;
     QString m_postSql[8];
+    std::unique_ptr<Pipeline> m_ahead;
+    int m_aheadStatement[4] = {-1, -1, -1, -1};  // by (withRend1, learnsRate)
+    std::vector<ChargedDue*> m_sent;
+    QSet<qint64> m_dueSent;
+    QSet<qint64> m_accountSent;
 };
 
 }  // namespace quotas

@@ -19,7 +19,9 @@
 #include <QLocale>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -32,6 +34,9 @@ namespace {
 constexpr int kRejectColumns = 21;
 // The lines read, and matched with their dues, at a time.
 constexpr size_t kChunkLines = 500;
+// Posts sent ahead before their answers are read: enough that the network's
+// delay is paid once for many, few enough that neither side's buffers fill.
+constexpr int kUnanswered = 128;
 
 RejectsListing& listingInUse()
 {
@@ -112,6 +117,9 @@ struct Lines {
     ImportVerdict verdict;
     // The due the current line was matched with, for a failed post.
     ChargedDue* due = nullptr;
+    // Whether the current line's post was only sent: its outcome is known
+    // once its answer is in.
+    bool sentAhead = false;
 
     QVariant dueAmount(const QVariant& stored) const
     {
@@ -134,6 +142,7 @@ struct Lines {
     {
         verdict = ImportVerdict{};
         due = nullptr;
+        sentAhead = false;
         const QVariant key = line.value(0);
         verdict.noTap = key.toString();
         if (!key.isNull())
@@ -180,10 +189,20 @@ struct Lines {
         if (simulated)
             (*simulated)[due->quotaId.toLongLong()] = *q;
         else
-            dues.post(*due, *account, Deduction{*q, r, charged});
+            sentAhead = dues.post(*due, *account, Deduction{*q, r, charged});
         return Outcome::Post;
     }
 
+    // Whether the line must wait for the answers of the posts sent ahead:
+    // it is decided on what a post of its due or account saved.
+    bool waitsForAnswers(const SourceLine& line) const
+    {
+        if (dues.unanswered() == 0)
+            return false;
+        const QVariant key = line.value(0);
+        const ChargedDue* matched = key.isNull() ? nullptr : dues.find(key.toString());
+        return matched && dues.awaited(*matched);
+    }
     // After a failed post the line's two rows may hold values the database
     // no longer has (another user's change is why it failed): read those
     // two again, so that a later line of that member is decided on them.
@@ -349,10 +368,72 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
                                    .arg(e.message())
                                    .arg(summary.posted));
         };
+        // Each line's outcome is told in the order of the lines, a line whose
+        // post was sent ahead once its answer is in.
+        struct Told {
+            int line;
+            Outcome outcome;
+            ImportVerdict verdict;
+            QStringList values;
+            bool awaiting;
+        };
+        std::deque<Told> telling;
+        const auto tellReady = [&] {
+            for (; !telling.empty() && !telling.front().awaiting; telling.pop_front()) {
+                Told& told = telling.front();
+                if (verdicts) {
+                    told.verdict.line = told.line;
+                    verdicts->lines.push_back(told.verdict);
+                }
+                if (told.outcome == Outcome::Post)
+                    ++summary.posted;
+                else if (told.outcome == Outcome::Reject && !dryRun)
+                    rejects.push_back({told.values.mid(0, kRejectColumns), told.verdict.reason});
+                progress.call("setvalor", {1});
+            }
+        };
+        const auto settle = [&] {
+            if (dues.unanswered() == 0)
+                return;
+            std::vector<MonthDues::Answer> answers;
+            try {
+                answers = dues.settle();
+            } catch (const QuotasError& e) {
+                const auto unanswered = std::find_if(telling.begin(), telling.end(), [](const Told& t) { return t.awaiting; });
+                tellReady();
+                throw stopped(e, unanswered == telling.end() ? summary.lines : unanswered->line);
+            }
+            size_t next = 0;
+            for (Told& told : telling) {
+                if (!told.awaiting)
+                    continue;
+                const MonthDues::Answer& answer = answers[next++];
+                told.awaiting = false;
+                if (answer.saved)
+                    continue;
+                ++summary.failed;
+                lines.due = answer.due;
+                lines.resynchronise();
+                told.outcome = told.verdict.kind = Outcome::Reject;
+                told.verdict.reason =
+                    answer.error.isEmpty() ? QStringLiteral("alterado por outro utilizador") : QStringLiteral("não gravado");
+            }
+            tellReady();
+        };
+
         LazyCommits lazy(connection);
+        // The posts sent ahead are answered for, or given up, before the
+        // session's commits wait for the disk again.
+        struct SendingAhead {
+            MonthDues& dues;
+            ~SendingAhead() { dues.stopSendingAhead(); }
+        } sendingAhead{dues};
+        if (!dryRun)
+            dues.sendAhead();
         std::vector<SourceLine> chunk;
         for (bool more = true; more;) {
             // A chunk of lines, and the dues they name in one read.
+            settle();
             chunk.clear();
             QSet<QString> staffNumbers;
             try {
@@ -368,11 +449,14 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
                 throw stopped(e, summary.lines + 1);
             }
             for (const SourceLine& line : chunk) {
+                if (lines.waitsForAnswers(line))
+                    settle();
                 ++summary.lines;
                 Outcome outcome = Outcome::Reject;
                 try {
                     outcome = lines.process(line);
                 } catch (const ConnectionLostError& e) {
+                    tellReady();
                     throw stopped(e, summary.lines);
                 } catch (const ConcurrencyError&) {
                     ++summary.failed;
@@ -383,17 +467,13 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
                     lines.resynchronise();
                     lines.decided(Outcome::Reject, QStringLiteral("não gravado"));
                 }
-                if (verdicts) {
-                    lines.verdict.line = summary.lines;
-                    verdicts->lines.push_back(lines.verdict);
-                }
-                if (outcome == Outcome::Post)
-                    ++summary.posted;
-                else if (outcome == Outcome::Reject && !dryRun)
-                    rejects.push_back({line.values.mid(0, kRejectColumns), lines.verdict.reason});
-                progress.call("setvalor", {1});
+                telling.push_back({summary.lines, outcome, lines.verdict, line.values, lines.sentAhead});
+                tellReady();
+                if (dues.unanswered() >= kUnanswered)
+                    settle();
             }
         }
+        settle();
         lazy.finish();
     }
 

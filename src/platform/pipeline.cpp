@@ -25,6 +25,23 @@ std::optional<QByteArray> serverText(const QVariant& value)
     }
 }
 
+QString numberedParameters(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 32);
+    int n = 0;
+    bool quoted = false;
+    for (const QChar c : sql) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (c == u'?' && !quoted)
+            out += u'$' + QString::number(++n);
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool Pipeline::available(Connection& connection)
 {
     return connection.isOpen() && connection.engine() == Engine::PostgreSQL && connection.transactionDepth() == 0
@@ -110,9 +127,13 @@ Pipeline::Answer Pipeline::next()
         }
         idle = 0;
         const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_TUPLES_OK)
+        if (status == PGRES_TUPLES_OK) {
             answer.rows = PQntuples(r);
-        else if (status == PGRES_FATAL_ERROR && answer.error.isEmpty())
+            answer.values.clear();
+            for (int c = 0; answer.rows > 0 && c < PQnfields(r); ++c)
+                answer.values << (PQgetisnull(r, 0, c) ? QVariant(QMetaType::fromType<QString>())
+                                                       : QVariant(QString::fromUtf8(PQgetvalue(r, 0, c))));
+        } else if (status == PGRES_FATAL_ERROR && answer.error.isEmpty())
             answer.error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
         PQclear(r);
         if (status == PGRES_PIPELINE_SYNC)

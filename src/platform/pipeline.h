@@ -14,6 +14,8 @@ class Connection;
 
 // A value in the server's text format; nothing for Null.
 std::optional<QByteArray> serverText(const QVariant& value);
+// A statement written with "?" for its values, with "$1", "$2" ... instead.
+QString numberedParameters(const QString& sql);
 
 // Statements sent to a PostgreSQL server without waiting for each one's
 // answer, so that a run of many small transactions pays the network's delay
@@ -43,6 +45,8 @@ public:
     struct Answer {
         QString error;  // empty when the batch committed
         int rows = 0;   // rows its last statement returned
+        // The first of those rows, as text (Null as a null QVariant).
+        QVariantList values;
     };
     // The oldest batch's answer, waiting for it when need be.
     Answer next();

@@ -417,7 +417,9 @@ private slots:
             other->execute(QStringLiteral("UPDATE tbQuotas_Socios SET total_pago = total_pago + 5 WHERE socio_id = 1"));
             other->execute(QStringLiteral("UPDATE tbQuotas_Socios SET ult_rend1 = 777 WHERE socio_id = 2"));
         };
-        useImportFile("no_tap;quota;rend1\n300;7.00;900\n100;8.00;900\n200;8.00;900\n200;9.00;900\n");
+        // The second line waits for the first one's answer, and so does the
+        // other user, so that the lines after it are posted after his change.
+        useImportFile("no_tap;quota;rend1\n300;7.00;900\n300;7.00;900\n100;8.00;900\n200;8.00;900\n200;9.00;900\n");
         ScriptedBoxes boxes;
         const ImportSummary summary = run();
         QCOMPARE(QList<int>({summary.posted, summary.failed}), QList<int>({3, 1}));
@@ -443,13 +445,15 @@ private slots:
             if (RecordingProgress::log().value == 1)
                 other->execute(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
         };
-        useImportFile("no_tap;quota\n100;8.00\n200;8.00\n300;8.00\n");
+        // The repeated line waits for the first one's answer, so the server
+        // goes before the third line is posted.
+        useImportFile("no_tap;quota\n100;8.00\n100;8.00\n200;8.00\n300;8.00\n");
         ScriptedBoxes boxes;
         try {
             run();
             QFAIL("the run went on without its server");
         } catch (const QuotasError& e) {
-            QVERIFY2(e.message().contains("parou na linha 3 do ficheiro: perdeu-se a ligação à base de dados")
+            QVERIFY2(e.message().contains("parou na linha 4 do ficheiro: perdeu-se a ligação à base de dados")
                          && e.message().contains("As 1 linhas lançadas até aí ficam gravadas. Volte a importar"),
                      qPrintable(e.message()));
         }

@@ -10,18 +10,24 @@
 #include "platform/errors.h"
 #include "platform/late_binding.h"
 #include "platform/message_boxes.h"
+#include "platform/pipeline.h"
 #include "platform/recordset.h"
 #include "platform/transaction.h"
 
 #include <QDir>
 #include <QObject>
+#include <deque>
 #include <memory>
+#include <optional>
 
 namespace quotas {
 
 namespace {
 
 const char* const kFetching = "Recebendo informação do servidor, aguarde alguns momentos . . .";
+// Repairs sent ahead before their answers are read: enough that the
+// network's delay is paid once for many, few enough that no buffer fills.
+constexpr int kUnanswered = 128;
 
 struct NullPass {
     const char* table;
@@ -81,6 +87,26 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
                      QStringLiteral("SELECT %1, rend1, rend2, quota, pago FROM %2 WHERE %1 <= ?%3 ORDER BY %1")
                          .arg(key, table, QStringLiteral("%1")),
                      key, key, {last});
+    // On a server the repairs are sent without waiting for each answer.
+    std::optional<Pipeline> ahead;
+    int repairAhead = -1;
+    if (Pipeline::available(connection)) {
+        ahead.emplace(connection);
+        repairAhead = ahead->prepare(numberedParameters(repair));
+    }
+    // The bar counts a repaired row, and the rows after it, once its repair
+    // is answered: a failure leaves it where the row that failed is.
+    std::deque<int> steps;
+    const auto answered = [&](int keep) {
+        while (ahead && ahead->batchesDue() > keep) {
+            const Pipeline::Answer answer = ahead->next();
+            if (!answer.error.isEmpty())
+                connection.failOnServer(QStringLiteral("gravar um movimento"), repair, answer.error);
+            for (; steps.front() > 0; --steps.front())
+                panel.stepBar(pass);
+            steps.pop_front();
+        }
+    };
     for (; !work.eof(); work.moveNext()) {
         bool hasNull = false;
         for (int column = 1; column <= 4; ++column) {
@@ -94,10 +120,26 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
                                            amount.problem()));
             hasNull = hasNull || amount.isNull();
         }
-        if (hasNull)
-            connection.execute(repair, {work.value(0)});
-        panel.stepBar(pass);
+        if (hasNull && ahead) {
+            ahead->send(repairAhead, {work.value(0)});
+            ahead->endBatch();
+            steps.push_back(1);
+            answered(kUnanswered);
+        } else {
+            if (hasNull)
+                connection.execute(repair, {work.value(0)});
+            if (steps.empty())
+                panel.stepBar(pass);
+            else
+                ++steps.back();
+        }
+        // The next chunk is read with ordinary statements.
+        if (ahead && work.readsOnNext()) {
+            answered(0);
+            ahead->leave();
+        }
     }
+    answered(0);
 }
 
 // Passes 4 and 5: the reset and the rebuild of one account table commit

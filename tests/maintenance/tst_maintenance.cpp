@@ -145,9 +145,10 @@ private slots:
                     "SA",
                     "NEW.socio_id = 3 AND NEW.total_quotas <> 0",
                     "Acumulados Activos"};
-        // The Null repair saves row by row: the rows before the failure stay repaired.
+        // The Null repair saves row by row: the rows before the failure stay
+        // repaired, and the bar stops at the row that failed.
         QTest::newRow("failure repairing Nulls")
-            << Case{{"A 1 - 0 1 0", "A 2 - 0 1 0", "A 3 - 0 1 0"}, {"A 1 0 0 1 0", "A 2 - 0 1 0", "A 3 - 0 1 0"}, "1/3 0/100 0/100 0/100 0/100", "A", "NEW.socio_id = 2", "Movimentos Activos"};
+            << Case{{"A 1 - 0 1 0", "A 2 - 0 1 0", "A 3 0 0 1 0"}, {"A 1 0 0 1 0", "A 2 - 0 1 0", "A 3 0 0 1 0"}, "1/3 0/100 0/100 0/100 0/100", "A", "NEW.socio_id = 2", "Movimentos Activos"};
     }
 
     void iniciarRuns()

@@ -32,7 +32,7 @@ const QString kMembersSql = QStringLiteral(
     "AND m.tipo = 1) AS sindicato, "
     "(SELECT COUNT(*) FROM tbQuotas_Movimentos m WHERE m.socio_id = s.socio_id AND m.ano = ? AND m.mes = ? "
     "AND m.tipo = 2) AS seguro_lancado "
-    "FROM tbsocios s WHERE s.socio_id <= ?%1 ORDER BY s.socio_id");
+    "FROM tbsocios s WHERE s.socio_id IS NOT NULL%1 ORDER BY s.socio_id");
 // On the server the same read brings the account, with its row version, so
 // that the member's dues can be decided before his turn and sent ahead.
 const QString kMembersWithAccountSql = QStringLiteral(
@@ -44,16 +44,17 @@ const QString kMembersWithAccountSql = QStringLiteral(
     "AND m.tipo = 2) AS seguro_lancado "
     "FROM tbsocios s LEFT JOIN LATERAL (SELECT b.squota_id, b.ult_rend1, b.ult_rend2, b.ult_perc_sindicato, "
     "b.ult_perc_seguro, b.total_quotas, b.xmin::text AS versao FROM tbquotas_socios b WHERE b.socio_id = s.socio_id "
-    "ORDER BY b.squota_id LIMIT 1) a ON TRUE WHERE s.socio_id <= ?%1 ORDER BY s.socio_id");
+    "ORDER BY b.squota_id LIMIT 1) a ON TRUE WHERE s.socio_id IS NOT NULL%1 ORDER BY s.socio_id");
 
 // The members from first (all when invalid) to last, a chunk at a time.
 ChunkedRows memberRows(Connection& connection, int ano, int mes, const QVariant& last, const QVariant& first)
 {
     const QString& sql = connection.engine() == Engine::PostgreSQL ? kMembersWithAccountSql : kMembersSql;
-    return first.isValid() ? ChunkedRows(connection, sql.arg(QStringLiteral(" AND s.socio_id >= ?%1")),
-                                         QStringLiteral("s.socio_id"), QStringLiteral("no"), {ano, mes, ano, mes, last, first})
+    return first.isValid() ? ChunkedRows(connection, sql.arg(QStringLiteral(" AND s.socio_id BETWEEN ? AND ?%1")),
+                                         QStringLiteral("s.socio_id"), QStringLiteral("no"),
+                                         {ano, mes, ano, mes, first, last}, last)
                            : ChunkedRows(connection, sql, QStringLiteral("s.socio_id"), QStringLiteral("no"),
-                                         {ano, mes, ano, mes, last});
+                                         {ano, mes, ano, mes}, last);
 }
 
 // Closes the progress display however the run ends.

@@ -84,9 +84,9 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
                                           "quota = COALESCE(quota, 0), pago = COALESCE(pago, 0) WHERE %2 = ?")
                                .arg(table, key);
     ChunkedRows work(connection,
-                     QStringLiteral("SELECT %1, rend1, rend2, quota, pago FROM %2 WHERE %1 <= ?%3 ORDER BY %1")
+                     QStringLiteral("SELECT %1, rend1, rend2, quota, pago FROM %2 WHERE %1 IS NOT NULL%3 ORDER BY %1")
                          .arg(key, table, QStringLiteral("%1")),
-                     key, key, {last});
+                     key, key, {}, last);
     // On a server the repairs are sent without waiting for each answer.
     std::optional<Pipeline> ahead;
     int repairAhead = -1;

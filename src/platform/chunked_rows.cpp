@@ -5,11 +5,17 @@
 namespace quotas {
 
 ChunkedRows::ChunkedRows(Connection& connection, QString sql, QString keyExpression, QString keyField,
-                         QVariantList params, int chunkSize)
+                         QVariantList params, QVariant upTo, int chunkSize)
     : m_connection(connection), m_sql(std::move(sql)), m_keyExpression(std::move(keyExpression)),
-      m_keyField(std::move(keyField)), m_params(std::move(params)), m_chunkSize(chunkSize)
+      m_keyField(std::move(keyField)), m_params(std::move(params)), m_upTo(std::move(upTo)), m_chunkSize(chunkSize)
 {
     read(QVariant());
+    checkBound();
+}
+
+void ChunkedRows::checkBound()
+{
+    m_past = m_upTo.isValid() && !m_rows.eof() && m_rows.value(m_keyField).toLongLong() > m_upTo.toLongLong();
 }
 
 void ChunkedRows::read(const QVariant& after)
@@ -22,11 +28,14 @@ void ChunkedRows::read(const QVariant& after)
 
 void ChunkedRows::moveNext()
 {
-    m_rows.moveNext();
-    if (!m_rows.eof() || m_rows.recordCount() < m_chunkSize)
+    if (m_past)
         return;
-    m_rows.moveLast();
-    read(m_rows.value(m_keyField));
+    m_rows.moveNext();
+    if (m_rows.eof() && m_rows.recordCount() == m_chunkSize) {
+        m_rows.moveLast();
+        read(m_rows.value(m_keyField));
+    }
+    checkBound();
 }
 
 }  // namespace quotas

@@ -60,17 +60,22 @@ private slots:
     {
         QTest::addColumn<int>("members");
         QTest::addColumn<int>("chunk");
+        QTest::addColumn<QVariant>("upTo");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("exact chunks") << 6 << 3 << "1 2 3 4 5 6";
-        QTest::newRow("last chunk short") << 7 << 3 << "1 2 3 4 5 6 7";
-        QTest::newRow("one chunk") << 2 << 3 << "1 2";
-        QTest::newRow("none") << 0 << 3 << "";
+        QTest::newRow("exact chunks") << 6 << 3 << QVariant() << "1 2 3 4 5 6";
+        QTest::newRow("last chunk short") << 7 << 3 << QVariant() << "1 2 3 4 5 6 7";
+        QTest::newRow("one chunk") << 2 << 3 << QVariant() << "1 2";
+        QTest::newRow("none") << 0 << 3 << QVariant() << "";
+        QTest::newRow("up to a key in a later chunk") << 7 << 3 << QVariant(50) << "1 2 3 4 5";
+        QTest::newRow("up to the last key of a chunk") << 7 << 3 << QVariant(60) << "1 2 3 4 5 6";
+        QTest::newRow("up to before the first") << 7 << 3 << QVariant(5) << "";
     }
 
     void chunkedRowsReadEveryRowOnceInKeyOrder()
     {
         QFETCH(int, members);
         QFETCH(int, chunk);
+        QFETCH(QVariant, upTo);
         QFETCH(QString, expected);
         // Stored out of key order, with a row the caller's condition leaves out.
         for (int i = members; i >= 1; --i)
@@ -78,7 +83,7 @@ private slots:
         c().execute(QStringLiteral("INSERT INTO tbSocios (socio_id, nome) VALUES (999, 'y')"));
         ChunkedRows rows(c(),
                          QStringLiteral("SELECT nome, socio_id AS no FROM tbSocios WHERE nome = ?%1 ORDER BY socio_id"),
-                         QStringLiteral("socio_id"), QStringLiteral("no"), {QStringLiteral("x")}, chunk);
+                         QStringLiteral("socio_id"), QStringLiteral("no"), {QStringLiteral("x")}, upTo, chunk);
         QStringList read;
         for (; !rows.eof(); rows.moveNext())
             read << QString::number(rows.value(rows.fieldIndex(QStringLiteral("no"))).toInt() / 10);

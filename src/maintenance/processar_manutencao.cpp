@@ -181,20 +181,62 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
                 .arg(accounts, key);
         const QString newAccount =
             QStringLiteral("INSERT INTO %1 (socio_id, total_quotas, total_pago) VALUES (?, ?, ?)").arg(accounts);
+        const auto withoutAccount = [&](const QVariantList& totals) {
+            // A run that reached the member meanwhile may be giving him an
+            // account: wait for it, and keep that one.
+            connection.lockMember(totals[2]);
+            if (connection.execute(toFirstAccount, totals) == 0)
+                connection.execute(newAccount, {totals[2], totals[0], totals[1]});
+        };
+        // On a server the totals are sent without waiting for each answer,
+        // still inside the pass's transaction; a member found without an
+        // account is given one once the answers are in.
+        std::optional<Pipeline> ahead;
+        int toFirstAccountAhead = -1;
+        if (Pipeline::available(connection, Pipeline::Batches::CallersTransaction)) {
+            ahead.emplace(connection, Pipeline::Batches::CallersTransaction);
+            toFirstAccountAhead = ahead->prepare(numberedParameters(toFirstAccount));
+        }
+        std::deque<QVariantList> sent;
+        std::vector<QVariantList> accountless;
+        const auto answered = [&](int keep) {
+            while (ahead && ahead->batchesDue() > keep) {
+                const Pipeline::Answer answer = ahead->next();
+                if (!answer.error.isEmpty())
+                    connection.failOnServer(QStringLiteral("gravar os acumulados"), toFirstAccount, answer.error);
+                if (answer.rows == 0)
+                    accountless.push_back(sent.front());
+                sent.pop_front();
+                panel.stepBar(pass);
+            }
+        };
+        const auto settle = [&] {
+            answered(0);
+            if (ahead)
+                ahead->leave();
+            for (const QVariantList& totals : accountless)
+                withoutAccount(totals);
+            accountless.clear();
+        };
         for (; !groups.eof(); groups.moveNext()) {
             const QVariant socio = groups.value(0);
             // SQLite adds REALs in binary: the sums carry stray fractions of a cent.
-            const double quotas = roundCents(groups.value(1).toDouble());
-            const double pago = roundCents(groups.value(2).toDouble());
-            if (connection.execute(toFirstAccount, {quotas, pago, socio}) == 0) {
-                // A run that reached the member meanwhile may be giving him
-                // an account: wait for it, and keep that one.
-                connection.lockMember(socio);
-                if (connection.execute(toFirstAccount, {quotas, pago, socio}) == 0)
-                    connection.execute(newAccount, {socio, quotas, pago});
+            const QVariantList totals{roundCents(groups.value(1).toDouble()), roundCents(groups.value(2).toDouble()), socio};
+            if (ahead) {
+                ahead->send(toFirstAccountAhead, totals);
+                ahead->endBatch();
+                sent.push_back(totals);
+                answered(kUnanswered);
+                // The next chunk is read with ordinary statements.
+                if (groups.readsOnNext())
+                    settle();
+                continue;
             }
+            if (connection.execute(toFirstAccount, totals) == 0)
+                withoutAccount(totals);
             panel.stepBar(pass);
         }
+        settle();
     }
     const int withoutMember =
         connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE socio_id IS NULL").arg(movements)).toInt();

@@ -42,17 +42,17 @@ QString numberedParameters(const QString& sql)
     return out;
 }
 
-bool Pipeline::available(Connection& connection)
+bool Pipeline::available(Connection& connection, Batches batches)
 {
-    return connection.isOpen() && connection.engine() == Engine::PostgreSQL && connection.transactionDepth() == 0
+    return connection.isOpen() && connection.engine() == Engine::PostgreSQL
+           && (connection.transactionDepth() == 0) == (batches == Batches::OwnTransactions)
            && connection.serverConnection() != nullptr;
 }
 
-Pipeline::Pipeline(Connection& connection) : m_connection(connection), m_pg(connection.serverConnection())
+Pipeline::Pipeline(Connection& connection, Batches batches) : m_connection(connection), m_pg(connection.serverConnection())
 {
-    if (!available(connection))
-        throw DbError(QStringLiteral("O envio de instruções em série só é possível numa ligação ao servidor, fora de uma "
-                                     "transacção."));
+    if (!available(connection, batches))
+        throw DbError(QStringLiteral("O envio de instruções em série só é possível numa ligação ao servidor."));
 }
 
 Pipeline::~Pipeline()
@@ -127,6 +127,8 @@ Pipeline::Answer Pipeline::next()
         }
         idle = 0;
         const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK)
+            answer.rows = QByteArray(PQcmdTuples(r)).toInt();
         if (status == PGRES_TUPLES_OK) {
             answer.rows = PQntuples(r);
             answer.values.clear();

@@ -24,12 +24,18 @@ QString numberedParameters(const QString& sql);
 // batch's end, or rolls all of it back at its first failure and goes on with
 // the next batch. Answers come back in the order the batches went.
 //
-// Only outside a transaction, and only on PostgreSQL (available() says);
-// nothing else may use the connection until the pipeline is gone.
+// Only on PostgreSQL (available() says); nothing else may use the
+// connection until leave(). Used inside the caller's transaction, the
+// batches are part of it instead: the first failure fails the rest, and the
+// caller rolls it back.
 class Pipeline {
 public:
-    static bool available(Connection& connection);
-    explicit Pipeline(Connection& connection);
+    enum class Batches {
+        OwnTransactions,    // outside a transaction
+        CallersTransaction  // inside one
+    };
+    static bool available(Connection& connection, Batches batches = Batches::OwnTransactions);
+    explicit Pipeline(Connection& connection, Batches batches = Batches::OwnTransactions);
     // Reads whatever answers are still due and gives the connection back.
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
@@ -44,7 +50,7 @@ public:
 
     struct Answer {
         QString error;  // empty when the batch committed
-        int rows = 0;   // rows its last statement returned
+        int rows = 0;   // rows its last statement returned, or changed
         // The first of those rows, as text (Null as a null QVariant).
         QVariantList values;
     };

@@ -160,12 +160,19 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
     connection.execute(QStringLiteral("UPDATE %1 SET total_quotas = 0, total_pago = 0").arg(accounts));
     const int members =
         connection.scalar(QStringLiteral("SELECT COUNT(DISTINCT socio_id) FROM %1").arg(movements)).toInt();
+    // The members of a chunk are found first, in the order of socio_id, and
+    // only their movements summed: a server that plans the statement once
+    // for any values would otherwise sum every movement after the chunk's
+    // first member, for each chunk.
+    constexpr int kMembersAtATime = 2000;
     ChunkedRows groups(connection,
-                       QStringLiteral("SELECT socio_id, SUM(%3) AS tdebito, SUM(%4) AS tcredito, COUNT(quota_id) AS "
-                                      "no_docs FROM %1 WHERE socio_id IS NOT NULL%2 GROUP BY socio_id ORDER BY socio_id")
-                           .arg(movements, QStringLiteral("%1"), connection.dialect().storedAmount(QStringLiteral("quota")),
-                                connection.dialect().storedAmount(QStringLiteral("pago"))),
-                       QStringLiteral("socio_id"), QStringLiteral("socio_id"));
+                       QStringLiteral("SELECT m.socio_id, SUM(%3) AS tdebito, SUM(%4) AS tcredito, COUNT(m.quota_id) AS "
+                                      "no_docs FROM (SELECT DISTINCT socio_id FROM %1 WHERE socio_id IS NOT NULL%2 ORDER BY "
+                                      "socio_id LIMIT %5) k JOIN %1 m ON m.socio_id = k.socio_id GROUP BY m.socio_id ORDER BY "
+                                      "m.socio_id")
+                           .arg(movements, QStringLiteral("%1"), connection.dialect().storedAmount(QStringLiteral("m.quota")),
+                                connection.dialect().storedAmount(QStringLiteral("m.pago")), QString::number(kMembersAtATime)),
+                       QStringLiteral("socio_id"), QStringLiteral("socio_id"), {}, {}, kMembersAtATime);
     callByName(progress, "setvalor", {2});
     callByName(progress, "terminar");
     progressShown = false;

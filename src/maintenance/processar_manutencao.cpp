@@ -142,6 +142,58 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
     answered(0);
 }
 
+// The members' sums of a movement table, a chunk at a time in the order of
+// socio_id. A chunk ends at the member of its kMovementsAtATime-th movement,
+// all of his movements included, found first through the index: each grouped
+// read is then a narrow range of socio_id, whatever the server knows of the
+// table. A range open to the table's end was planned, on a table without
+// statistics, as a read of every movement for each chunk.
+class MemberSums {
+public:
+    MemberSums(Connection& connection, QString movements) : m_connection(connection), m_movements(std::move(movements))
+    {
+        read();
+    }
+    bool eof() const { return m_rows.eof(); }
+    QVariant value(int column) const { return m_rows.value(column); }
+    void moveNext()
+    {
+        m_rows.moveNext();
+        while (m_rows.eof() && m_upTo.isValid()) {
+            m_after = m_upTo;
+            read();
+        }
+    }
+    // Whether the next moveNext() reads from the database.
+    bool readsOnNext() const { return m_upTo.isValid() && m_rows.position() == m_rows.recordCount() - 1; }
+
+private:
+    static constexpr int kMovementsAtATime = 48000;
+
+    void read()
+    {
+        const QString after = m_after.isValid() ? QStringLiteral(" AND socio_id > ?") : QString();
+        const QVariantList from = m_after.isValid() ? QVariantList{m_after} : QVariantList{};
+        m_upTo = m_connection.scalar(
+            QStringLiteral("SELECT socio_id FROM %1 WHERE socio_id IS NOT NULL%2 ORDER BY socio_id LIMIT 1 OFFSET %3")
+                .arg(m_movements, after, QString::number(kMovementsAtATime - 1)),
+            from);
+        const Dialect& dialect = m_connection.dialect();
+        m_rows.open(QStringLiteral("SELECT socio_id, SUM(%1) AS tdebito, SUM(%2) AS tcredito, COUNT(quota_id) AS no_docs "
+                                   "FROM %3 WHERE socio_id IS NOT NULL%4%5 GROUP BY socio_id ORDER BY socio_id")
+                        .arg(dialect.storedAmount(QStringLiteral("quota")), dialect.storedAmount(QStringLiteral("pago")),
+                             m_movements, after, m_upTo.isValid() ? QStringLiteral(" AND socio_id <= ?") : QString()),
+                    m_connection, Cursor::ForwardOnly, Lock::ReadOnly,
+                    m_upTo.isValid() ? from + QVariantList{m_upTo} : from);
+    }
+
+    Connection& m_connection;
+    QString m_movements;
+    QVariant m_after;  // the last member of the chunks before
+    QVariant m_upTo;   // the last member of this chunk; none for the last chunk
+    Recordset m_rows;
+};
+
 // Passes 4 and 5: the reset and the rebuild of one account table commit
 // together, so that a failure half-way leaves the totals as they were rather
 // than at 0, which would show every member as paid up. The grouped sums are
@@ -160,19 +212,7 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
     connection.execute(QStringLiteral("UPDATE %1 SET total_quotas = 0, total_pago = 0").arg(accounts));
     const int members =
         connection.scalar(QStringLiteral("SELECT COUNT(DISTINCT socio_id) FROM %1").arg(movements)).toInt();
-    // The members of a chunk are found first, in the order of socio_id, and
-    // only their movements summed: a server that plans the statement once
-    // for any values would otherwise sum every movement after the chunk's
-    // first member, for each chunk.
-    constexpr int kMembersAtATime = 2000;
-    ChunkedRows groups(connection,
-                       QStringLiteral("SELECT m.socio_id, SUM(%3) AS tdebito, SUM(%4) AS tcredito, COUNT(m.quota_id) AS "
-                                      "no_docs FROM (SELECT DISTINCT socio_id FROM %1 WHERE socio_id IS NOT NULL%2 ORDER BY "
-                                      "socio_id LIMIT %5) k JOIN %1 m ON m.socio_id = k.socio_id GROUP BY m.socio_id ORDER BY "
-                                      "m.socio_id")
-                           .arg(movements, QStringLiteral("%1"), connection.dialect().storedAmount(QStringLiteral("m.quota")),
-                                connection.dialect().storedAmount(QStringLiteral("m.pago")), QString::number(kMembersAtATime)),
-                       QStringLiteral("socio_id"), QStringLiteral("socio_id"), {}, {}, kMembersAtATime);
+    MemberSums groups(connection, movements);
     callByName(progress, "setvalor", {2});
     callByName(progress, "terminar");
     progressShown = false;

@@ -189,7 +189,7 @@ QList<QVariant> PipelinedCharges::settle()
     m_pipeline.leave();
     if (!m_failure.isEmpty()) {
         m_handBack.clear();
-        m_connection.failOnServer(QStringLiteral("gravar as quotas"), QString(), m_failure);
+        m_connection.failStatement(QStringLiteral("gravar as quotas"), QString(), m_failure);
     }
     return std::exchange(m_handBack, {});
 }

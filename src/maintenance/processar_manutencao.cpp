@@ -101,7 +101,7 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
         while (ahead && ahead->batchesDue() > keep) {
             const Pipeline::Answer answer = ahead->next();
             if (!answer.error.isEmpty())
-                connection.failOnServer(QStringLiteral("gravar um movimento"), repair, answer.error);
+                connection.failStatement(QStringLiteral("gravar um movimento"), repair, answer.error);
             for (; steps.front() > 0; --steps.front())
                 panel.stepBar(pass);
             steps.pop_front();
@@ -250,7 +250,7 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
             while (ahead && ahead->batchesDue() > keep) {
                 const Pipeline::Answer answer = ahead->next();
                 if (!answer.error.isEmpty())
-                    connection.failOnServer(QStringLiteral("gravar os acumulados"), toFirstAccount, answer.error);
+                    connection.failStatement(QStringLiteral("gravar os acumulados"), toFirstAccount, answer.error);
                 if (answer.rows == 0)
                     accountless.push_back(sent.front());
                 sent.pop_front();

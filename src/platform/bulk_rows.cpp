@@ -1,5 +1,6 @@
 #include "platform/connection.h"
 #include "platform/pipeline.h"
+#include "platform/sqlite_statement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,9 +13,6 @@ namespace quotas {
 
 namespace {
 
-// Rows per INSERT on SQLite: far below its limit of bound values for the
-// widest table, enough that the statements' own cost vanishes.
-constexpr int kRowsPerInsert = 200;
 // Bytes handed to the server at a time.
 constexpr qsizetype kCopyChunk = 1 << 20;
 
@@ -37,11 +35,10 @@ void appendCopyText(QByteArray& out, const QVariant& value)
     }
 }
 
-QString insertOf(const QString& table, const QStringList& columns, int rows)
+QString insertOf(const QString& table, const QStringList& columns)
 {
-    const QString row = QStringLiteral("(") + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(table, columns.join(QStringLiteral(", ")), QStringList(rows, row).join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -55,19 +52,15 @@ qint64 Connection::appendRows(const QString& table, const QStringList& columns,
     QVariantList row;
     row.reserve(columns.size());
     if (m_dialect->engine() == Engine::SQLite) {
-        QVariantList batch;
-        const auto flush = [&](int rows) {
-            execute(insertOf(table, columns, rows), batch);
-            batch.clear();
-        };
+        // One row per step of a statement prepared once: on the file itself,
+        // nothing is cheaper.
+        SqliteStatement& insert = *direct(dialect().translate(insertOf(table, columns)));
         while (next(row)) {
-            batch += row;
+            insert.exec(row);
+            insert.finish();
             row.clear();
-            if (++written % kRowsPerInsert == 0)
-                flush(kRowsPerInsert);
+            ++written;
         }
-        if (written % kRowsPerInsert != 0)
-            flush(int(written % kRowsPerInsert));
         return written;
     }
 

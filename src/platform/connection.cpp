@@ -3,6 +3,7 @@
 #include "platform/connection_string.h"
 #include "platform/errors.h"
 #include "platform/sqlite_collation.h"
+#include "platform/sqlite_statement.h"
 #include "platform/transaction.h"
 
 #include <QAtomicInt>
@@ -132,6 +133,11 @@ void Connection::open(OpenMode mode)
     m_dbName = dbName;
     m_dialect.emplace(target.engine);
     m_depth = 0;
+    if (target.engine == Engine::SQLite) {
+        const QVariant handle = QSqlDatabase::database(m_dbName, false).driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_sqlite = *static_cast<sqlite3* const*>(handle.constData());
+    }
 }
 
 void Connection::close()
@@ -140,6 +146,10 @@ void Connection::close()
         return;
     qDeleteAll(m_statements);
     m_statements.clear();
+    // Every statement goes before the file is closed, or it stays open.
+    qDeleteAll(m_direct);
+    m_direct.clear();
+    m_sqlite = nullptr;
     m_primaryKeys.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_dbName, false);
@@ -234,6 +244,14 @@ QSqlQuery& Connection::run(const QString& translatedSql, const QVariantList& par
 
 int Connection::execute(const QString& sql, const QVariantList& params)
 {
+    // Statements with values are what runs repeat per member or line: on
+    // SQLite they go straight to the file.
+    if (SqliteStatement* direct = params.isEmpty() ? nullptr : this->direct(dialect().translate(sql))) {
+        direct->exec(params);
+        const int affected = direct->changes();
+        direct->finish();
+        return affected;
+    }
     QSqlQuery& q = run(dialect().translate(sql), params);
     const int affected = q.numRowsAffected();
     q.finish();
@@ -242,6 +260,11 @@ int Connection::execute(const QString& sql, const QVariantList& params)
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
+    if (SqliteStatement* direct = params.isEmpty() ? nullptr : this->direct(dialect().translate(sql))) {
+        const QVariant value = direct->exec(params) ? direct->value(0) : QVariant();
+        direct->finish();
+        return value;
+    }
     QSqlQuery& q = run(dialect().translate(sql), params);
     QVariant value;
     if (q.next())
@@ -292,9 +315,41 @@ QVariantList Connection::lockNumbers(LockSpace space, qint64 key)
     return {qint32(space), qint32(quint32(quint64(key) & 0xffffffffu))};
 }
 
+SqliteStatement* Connection::direct(const QString& translatedSql)
+{
+    requireOpen();
+    if (!m_sqlite)
+        return nullptr;
+    SqliteStatement*& statement = m_direct[translatedSql];
+    if (!statement) {
+        try {
+            statement = new SqliteStatement(*this, m_sqlite, translatedSql);
+        } catch (...) {
+            m_direct.remove(translatedSql);
+            throw;
+        }
+    }
+    return statement;
+}
+
+void Connection::runTransactionStatement(const QString& sql)
+{
+    // A member's or a line's transaction begins and ends thousands of times
+    // in a run: on SQLite straight on the file, without the driver's work.
+    if (SqliteStatement* statement = direct(sql)) {
+        statement->exec();
+        statement->finish();
+    } else {
+        execute(sql);
+    }
+}
+
 void Connection::begin()
 {
-    execute(m_depth == 0 ? dialect().beginTransaction() : QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    if (m_depth == 0)
+        runTransactionStatement(dialect().beginTransaction());
+    else
+        execute(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     ++m_depth;
 }
 
@@ -310,6 +365,11 @@ void Connection::flushCommits()
     const QString mark = dialect().durableMark();
     if (mark.isEmpty() || m_depth > 0)
         return;
+    if (engine() == Engine::SQLite) {
+        // The checkpoint writes the log to the disk before copying it.
+        scalar(mark);
+        return;
+    }
     Transaction durable(*this);
     scalar(mark);
     durable.commit();
@@ -322,7 +382,10 @@ void Connection::commit()
     // The depth drops only once the commit went through, so that a failed
     // commit can still be rolled back.
     const int level = m_depth - 1;
-    execute(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT sp%1").arg(level));
+    if (level == 0)
+        runTransactionStatement(QStringLiteral("COMMIT"));
+    else
+        execute(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(level));
     m_depth = level;
 }
 

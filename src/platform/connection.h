@@ -12,9 +12,12 @@
 #include <optional>
 
 class QSqlQuery;
+struct sqlite3;
 struct pg_conn;
 
 namespace quotas {
+
+class SqliteStatement;
 
 // Where a connection string points. "Data Source" names an SQLite file when
 // it is an absolute path, contains "/" or ends in ".db"; anything else is a
@@ -75,10 +78,10 @@ public:
     // calls finish() before running anything else. Throws DbError.
     QSqlQuery& run(const QString& translatedSql, const QVariantList& params);
 
-    // Appends rows to a table: COPY on PostgreSQL, multi-row INSERTs on
-    // SQLite, inside the caller's transaction. next() fills one row's values
-    // in the order of columns and returns false after the last. Returns the
-    // number of rows written.
+    // Appends rows to a table: COPY on PostgreSQL, one prepared INSERT per
+    // row on SQLite, inside the caller's transaction. next() fills one row's
+    // values in the order of columns and returns false after the last.
+    // Returns the number of rows written.
     qint64 appendRows(const QString& table, const QStringList& columns, const std::function<bool(QVariantList&)>& next);
 
     // Name of the primary-key column of a table ("" when it has none).
@@ -101,12 +104,16 @@ public:
     // The server connection's own libpq handle, for what Qt's driver cannot
     // do; null on SQLite or when closed.
     pg_conn* serverConnection() const;
-    // Throws the error of a statement that failed on the server (the
+    // Throws the error of a statement that failed outside Qt's driver (the
     // connection-lost error when the server has gone).
-    [[noreturn]] void failOnServer(const QString& what, const QString& sql, const QString& serverText) const
+    [[noreturn]] void failStatement(const QString& what, const QString& sql, const QString& serverText) const
     {
         fail(what, sql, serverText);
     }
+
+    // On SQLite, a statement run straight on the file, prepared once per
+    // connection (see SqliteStatement); nullptr on a server.
+    SqliteStatement* direct(const QString& translatedSql);
 
     // Transactions nest: an inner one is a savepoint of the outer one.
     // Prefer the Transaction guard to calling these directly.
@@ -127,12 +134,16 @@ private:
     // True when the server is known to have gone (PostgreSQL only).
     bool lost() const;
     [[noreturn]] void fail(const QString& what, const QString& sql, const QString& driverText) const;
+    // BEGIN or COMMIT of the outermost transaction.
+    void runTransactionStatement(const QString& sql);
 
     QString m_name;
     QString m_dbName;
     QString m_connectionString;
     std::optional<Dialect> m_dialect;
     QHash<QString, QSqlQuery*> m_statements;
+    sqlite3* m_sqlite = nullptr;
+    QHash<QString, SqliteStatement*> m_direct;
     QHash<QString, QString> m_primaryKeys;
     int m_depth = 0;
 };

@@ -126,7 +126,7 @@ QString Dialect::beginTransaction() const
 QString Dialect::lazyCommits(bool on) const
 {
     // SQLite in WAL mode with synchronous=NORMAL already commits without
-    // waiting for the disk.
+    // waiting for the disk: the log reaches it at each checkpoint.
     if (m_engine == Engine::SQLite)
         return QString();
     return on ? QStringLiteral("SET synchronous_commit TO OFF") : QStringLiteral("RESET synchronous_commit");
@@ -134,7 +134,7 @@ QString Dialect::lazyCommits(bool on) const
 
 QString Dialect::durableMark() const
 {
-    return m_engine == Engine::SQLite ? QString() : QStringLiteral("SELECT txid_current()");
+    return m_engine == Engine::SQLite ? QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)") : QStringLiteral("SELECT txid_current()");
 }
 
 QString Dialect::nullSafeEquals(const QString& column) const

@@ -30,9 +30,9 @@ public:
     // Turns on or off, for the session, commits that do not wait for the
     // disk; empty when the engine has no such setting.
     QString lazyCommits(bool on) const;
-    // Run inside a transaction to give it a commit record of its own, so
-    // that its commit waits for the disk and with it every earlier commit;
-    // empty when the engine needs none.
+    // On a server, run inside a transaction to give it a commit record of
+    // its own, so that its commit waits for the disk and with it every
+    // earlier commit; on SQLite, outside one, the checkpoint that does so.
     QString durableMark() const;
     // "column equals the bound value", Null equal to Null.
     QString nullSafeEquals(const QString& column) const;

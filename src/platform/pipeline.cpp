@@ -79,7 +79,7 @@ int Pipeline::prepare(const QString& sql)
     const QString error = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
     PQclear(r);
     if (!ok)
-        m_connection.failOnServer(QStringLiteral("preparar uma instrução"), sql, error);
+        m_connection.failStatement(QStringLiteral("preparar uma instrução"), sql, error);
     m_names << name;
     return int(m_names.size() - 1);
 }
@@ -87,7 +87,7 @@ int Pipeline::prepare(const QString& sql)
 void Pipeline::send(int statement, const QVariantList& params)
 {
     if (PQpipelineStatus(m_pg) == PQ_PIPELINE_OFF && PQenterPipelineMode(m_pg) != 1)
-        m_connection.failOnServer(QStringLiteral("enviar instruções em série"), QString(), QString::fromUtf8(PQerrorMessage(m_pg)));
+        m_connection.failStatement(QStringLiteral("enviar instruções em série"), QString(), QString::fromUtf8(PQerrorMessage(m_pg)));
     QList<QByteArray> texts;
     QVarLengthArray<const char*, 32> values;
     texts.reserve(params.size());
@@ -99,13 +99,13 @@ void Pipeline::send(int statement, const QVariantList& params)
     if (PQsendQueryPrepared(m_pg, m_names.at(statement).constData(), int(values.size()), values.constData(), nullptr,
                             nullptr, 0)
         != 1)
-        m_connection.failOnServer(QStringLiteral("enviar instruções em série"), QString(), QString::fromUtf8(PQerrorMessage(m_pg)));
+        m_connection.failStatement(QStringLiteral("enviar instruções em série"), QString(), QString::fromUtf8(PQerrorMessage(m_pg)));
 }
 
 void Pipeline::endBatch()
 {
     if (PQpipelineSync(m_pg) != 1)
-        m_connection.failOnServer(QStringLiteral("enviar instruções em série"), QString(), QString::fromUtf8(PQerrorMessage(m_pg)));
+        m_connection.failStatement(QStringLiteral("enviar instruções em série"), QString(), QString::fromUtf8(PQerrorMessage(m_pg)));
     ++m_due;
 }
 
@@ -121,8 +121,8 @@ Pipeline::Answer Pipeline::next()
             // One empty read ends each statement's answers; two in a row
             // mean the server has nothing more to say.
             if (++idle > 1)
-                m_connection.failOnServer(QStringLiteral("ler as respostas do servidor"), QString(),
-                                          QString::fromUtf8(PQerrorMessage(m_pg)));
+                m_connection.failStatement(QStringLiteral("ler as respostas do servidor"), QString(),
+                                           QString::fromUtf8(PQerrorMessage(m_pg)));
             continue;
         }
         idle = 0;
@@ -150,8 +150,8 @@ void Pipeline::leave()
     if (m_due > 0)
         throw DbError(QStringLiteral("Há respostas do servidor por ler."));
     if (PQpipelineStatus(m_pg) != PQ_PIPELINE_OFF && PQexitPipelineMode(m_pg) != 1)
-        m_connection.failOnServer(QStringLiteral("terminar as instruções em série"), QString(),
-                                  QString::fromUtf8(PQerrorMessage(m_pg)));
+        m_connection.failStatement(QStringLiteral("terminar as instruções em série"), QString(),
+                                   QString::fromUtf8(PQerrorMessage(m_pg)));
 }
 
 }  // namespace quotas

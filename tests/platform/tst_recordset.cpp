@@ -1,13 +1,16 @@
 // The result set on both engines: reading, Null, names, chunks, the indexed
-// search, optimistic conflicts, running totals, and saving a row moved off.
+// search, optimistic conflicts, running totals, saving a row moved off, and
+// the statements that go straight to the SQLite file.
 
 #include "platform/chunked_rows.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
+#include "platform/sqlite_statement.h"
 #include "platform/transaction.h"
 #include "support/test_database.h"
 
 #include <QDate>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace quotas;
@@ -227,6 +230,85 @@ private slots:
             c().execute(QStringLiteral("INSERT INTO tbcontadores (quotas) VALUES (3)"));
         }
         QCOMPARE(c().scalar(QStringLiteral("SELECT SUM(quotas) FROM tbcontadores")).toInt() + c().transactionDepth(), 1);
+    }
+
+    // What a run writes straight to the SQLite file stores, reads and
+    // compares exactly as what goes through Qt's driver: a value read one way
+    // is checked with "IS ?" the other way.
+    void directStatementsAgreeWithTheDriver_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("null") << QVariant(QMetaType::fromType<double>());
+        QTest::newRow("int") << QVariant(7);
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("qint64") << QVariant(qint64(1) << 40);
+        QTest::newRow("uint") << QVariant(4000000000u);
+        QTest::newRow("double") << QVariant(14.5);
+        QTest::newRow("zero") << QVariant(0.0);
+        QTest::newRow("accents") << QVariant(QStringLiteral("João Fátima"));
+        QTest::newRow("comma text") << QVariant(QStringLiteral("1000,50"));
+        QTest::newRow("bytes") << QVariant(QByteArray("a\0b", 3));
+        QTest::newRow("date") << QVariant(QDate(2001, 3, 31));
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2001, 3, 31), QTime(10, 5, 1, 20)));
+    }
+    void directStatementsAgreeWithTheDriver()
+    {
+        QFETCH(QVariant, value);
+        if (c().engine() != Engine::SQLite) {
+            QVERIFY(!c().direct(QStringLiteral("SELECT 1")));  // a server has no such path
+            return;
+        }
+        // A column without a type keeps each value as it was bound.
+        c().execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS bound (k INTEGER, v)"));
+        c().execute(QStringLiteral("DELETE FROM bound"));
+        QSqlQuery& viaDriver = c().run(QStringLiteral("INSERT INTO bound (k, v) VALUES (1, ?)"), {value});
+        viaDriver.finish();
+        QCOMPARE(c().execute(QStringLiteral("INSERT INTO bound (k, v) VALUES (2, ?)"), {value}), 1);
+
+        // Both rows hold the same: stored alike, read alike either way.
+        const QString read = QStringLiteral("SELECT v, typeof(v) FROM bound WHERE k = ?");
+        QVariantList viaEach;
+        for (const int k : {1, 2}) {
+            QSqlQuery& q = c().run(read, {k});
+            QVERIFY(q.next());
+            viaEach << q.value(0) << q.value(1);
+            q.finish();
+            SqliteStatement& direct = *c().direct(read);
+            QVERIFY(direct.exec({k}));
+            viaEach << direct.value(0) << direct.value(1);
+            direct.finish();
+        }
+        for (int i = 2; i < viaEach.size(); i += 2) {
+            QCOMPARE(viaEach[i + 1], viaEach[1]);
+            QCOMPARE(viaEach[i], viaEach[0]);
+            QCOMPARE(viaEach[i].metaType(), viaEach[0].metaType());
+        }
+        // Each way finds both rows with the value read.
+        const QString same = QStringLiteral("SELECT COUNT(*) FROM bound WHERE v IS ?");
+        QCOMPARE(c().scalar(same, {viaEach[0]}).toInt(), 2);
+        QSqlQuery& count = c().run(same, {viaEach[0]});
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 2);
+        count.finish();
+    }
+
+    // A direct statement that fails says so in our words, and can run again.
+    void aFailedDirectStatementThrowsAndRunsAgain()
+    {
+        if (c().engine() != Engine::SQLite)
+            return;  // only SQLite has the path: the test above checks a server has none
+        c().execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS once (k INTEGER PRIMARY KEY)"));
+        c().execute(QStringLiteral("DELETE FROM once"));
+        const QString insert = QStringLiteral("INSERT INTO once (k) VALUES (?)");
+        QCOMPARE(c().execute(insert, {1}), 1);
+        try {
+            c().execute(insert, {1});
+            QFAIL("a repeated key was accepted");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Erro na base de dados ao executar a instrução")), qPrintable(e.message()));
+        }
+        QCOMPARE(c().execute(insert, {2}), 1);
+        QCOMPARE(c().scalar(QStringLiteral("SELECT COUNT(*) FROM once")).toInt(), 2);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/pipeline.h"
 #include "platform/recordset.h"
+#include "platform/sqlite_statement.h"
 #include "platform/transaction.h"
 
 #include <QSqlQuery>
@@ -30,7 +31,8 @@ void readAccount(DueAccount& account, const QVariantList& values)
                          values.value(5), values.value(6), values.value(7), values.value(8)};
 }
 
-QVariantList rowValues(const QSqlQuery& q, int from, int count)
+template <typename Row>
+QVariantList rowValues(const Row& q, int from, int count)
 {
     QVariantList values;
     values.reserve(count);
@@ -105,33 +107,39 @@ void MonthDues::read(const QStringList& staffNumbers)
                                  "s.socio_id LEFT OUTER JOIN tbQuotas_Socios a ON a.socio_id = m.socio_id WHERE m.ano = ? "
                                  "AND m.mes = ? AND m.tipo = ? ORDER BY m.quota_id, a.squota_id")
                       .arg(accountColumns, marks.join(u','));
-        Recordset rows;
-        rows.open(sql,
-                  m_connection, Cursor::ForwardOnly, Lock::ReadOnly, params);
         QVariant lastDue;
-        for (; !rows.eof(); rows.moveNext()) {
-            const QVariant dueKey = rows.value(1);
+        const auto take = [&](const auto& row) {
+            const QVariant dueKey = row.value(1);
             if (dueKey == lastDue)
-                continue;  // the member's other accounts
+                return;  // the member's other accounts
             lastDue = dueKey;
-            ChargedDue due{dueKey, rows.value(2), rows.value(3), rows.value(4), rows.value(5)};
-            const QVariant accountKey = rows.value(6);
+            ChargedDue due{dueKey, row.value(2), row.value(3), row.value(4), row.value(5)};
+            const QVariant accountKey = row.value(6);
             if (!accountKey.isNull()) {
                 auto known = accountByKey.constFind(accountKey.toLongLong());
                 if (known == accountByKey.constEnd()) {
-                    QVariantList values;
-                    for (int i = 6; i < 15; ++i)
-                        values << rows.value(i);
                     m_accounts.emplace_back();
-                    readAccount(m_accounts.back(), values);
+                    readAccount(m_accounts.back(), rowValues(row, 6, 9));
                     known = accountByKey.insert(accountKey.toLongLong(), int(m_accounts.size()) - 1);
                 }
                 due.account = *known;
             }
             m_dues.push_back(std::move(due));
-            const QString staffNumber = rows.value(0).toString();
+            const QString staffNumber = row.value(0).toString();
             if (!m_byStaffNumber.contains(staffNumber))  // the first due by key
                 m_byStaffNumber.insert(staffNumber, int(m_dues.size()) - 1);
+        };
+        // SQLite reads straight from the file: the driver's work per bound
+        // value is most of a chunk's cost.
+        if (SqliteStatement* direct = m_connection.direct(m_connection.dialect().translate(sql))) {
+            for (bool more = direct->exec(params); more; more = direct->next())
+                take(*direct);
+            direct->finish();
+        } else {
+            Recordset rows;
+            rows.open(sql, m_connection, Cursor::ForwardOnly, Lock::ReadOnly, params);
+            for (; !rows.eof(); rows.moveNext())
+                take(rows);
         }
     }
 }
@@ -195,10 +203,27 @@ QString MonthDues::writeSql(bool withRend1, bool learnsRate, bool movement) cons
             .arg(checked(QStringLiteral("m."), movementColumns), checked(QStringLiteral("a."), written), movementUpdate,
                  movementReturned, accountUpdate, accountReturned);
     }
+    // SQLite: each row on its own, read back by its key after the write
+    // (the line's transaction holds the file meanwhile); SQLite's RETURNING
+    // costs as much as the write itself.
     if (movement)
-        return QStringLiteral("%1 WHERE quota_id = ? AND %2 RETURNING %3")
-            .arg(movementUpdate, checked(QString(), movementColumns), movementReturned);
-    return QStringLiteral("%1 WHERE squota_id = ? AND %2 RETURNING %3").arg(accountUpdate, checked(QString(), written), accountReturned);
+        return QStringLiteral("%1 WHERE quota_id = ? AND %2").arg(movementUpdate, checked(QString(), movementColumns));
+    return QStringLiteral("%1 WHERE squota_id = ? AND %2").arg(accountUpdate, checked(QString(), written));
+}
+
+const QString& MonthDues::savedSql(bool movement)
+{
+    QString& cached = m_savedSql[movement ? 1 : 0];
+    if (cached.isEmpty())
+        cached = m_connection.dialect().translate(savedRow(movement));
+    return cached;
+}
+
+QString MonthDues::savedRow(bool movement) const
+{
+    return movement ? QStringLiteral("SELECT rend1, rend2, pago, quota FROM tbQuotas_Movimentos WHERE quota_id = ?")
+                    : QStringLiteral("SELECT %1 FROM tbQuotas_Socios WHERE squota_id = ?")
+                          .arg(QString(kAccountColumns).arg(m_dueColumn, m_rateColumn));
 }
 
 bool MonthDues::post(ChargedDue& due, DueAccount& account, const Deduction& deduction)
@@ -229,7 +254,7 @@ bool MonthDues::post(ChargedDue& due, DueAccount& account, const Deduction& dedu
     const double chargedOff = std::llround(deduction.charged * 100.0) > 0 ? roundCents(-deduction.charged) : 0.0;
     accountSets << chargedOff + roundCents(q) << roundCents(q);
 
-    const auto adopt = [&](const QSqlQuery& saved, int movementAt, int accountAt) {
+    const auto adopt = [&](const auto& saved, int movementAt, int accountAt) {
         if (movementAt >= 0) {
             const QVariantList m = rowValues(saved, movementAt, 4);
             due.rend1 = m[0];
@@ -267,15 +292,17 @@ bool MonthDues::post(ChargedDue& due, DueAccount& account, const Deduction& dedu
     }
     Transaction line(m_connection);
     for (const bool movement : {true, false}) {
-        QSqlQuery& q = m_connection.run(postSql(r.has_value(), learnsRate, movement),
-                                        movement ? movementSets + QVariantList{due.quotaId} + movementChecks
-                                                 : accountSets + QVariantList{account.squotaId} + accountChecks);
-        const bool saved = q.next();
-        if (saved)
-            adopt(q, movement ? 0 : -1, movement ? -1 : 0);
-        q.finish();
+        SqliteStatement& write = *m_connection.direct(postSql(r.has_value(), learnsRate, movement));
+        const QVariant& key = movement ? due.quotaId : account.squotaId;
+        write.exec(movement ? movementSets + QVariantList{key} + movementChecks : accountSets + QVariantList{key} + accountChecks);
+        const bool saved = write.changes() == 1;
+        write.finish();
         if (!saved)
             changedMeanwhile();
+        SqliteStatement& read = *m_connection.direct(savedSql(movement));
+        if (read.exec({key}))
+            adopt(read, movement ? 0 : -1, movement ? -1 : 0);
+        read.finish();
     }
     line.commit();
     return false;

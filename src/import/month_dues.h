@@ -101,6 +101,10 @@ private:
     // movement's and the account's (on PostgreSQL one statement does both).
     const QString& postSql(bool withRend1, bool learnsRate, bool movement);
     QString writeSql(bool withRend1, bool learnsRate, bool movement) const;
+    // SQLite: the columns of a written row that the line keeps, read by its
+    // key (translated, made once per run).
+    const QString& savedSql(bool movement);
+    QString savedRow(bool movement) const;
 
     Connection& m_connection;
     int m_month;
@@ -112,6 +116,7 @@ private:
     std::vector<DueAccount> m_accounts;
     QHash<QString, int> m_byStaffNumber;
     QString m_postSql[8];
+    QString m_savedSql[2];
     std::unique_ptr<Pipeline> m_ahead;
     int m_aheadStatement[4] = {-1, -1, -1, -1};  // by (withRend1, learnsRate)
     std::vector<ChargedDue*> m_sent;

@@ -4,9 +4,9 @@
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
+#include "platform/sqlite_statement.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace quotas {
 
@@ -36,22 +36,17 @@ QVariant startingRemuneration(Recordset& categories, const QVariant& fuv)
     return categoryRend1.isNumber() ? QVariant(roundCents(categoryRend1.value)) : QVariant(QMetaType::fromType<double>());
 }
 
-bool DuesAccount::read(QSqlQuery& q)
+template <typename Row>
+void DuesAccount::fill(const Row& row, bool month)
 {
-    *this = DuesAccount();
-    const bool found = q.next();
-    if (found) {
-        m_key = q.value(0);
-        m_rend1 = q.value(1);
-        m_rend2 = q.value(2);
-        m_percSindicato = q.value(3);
-        m_percSeguro = q.value(4);
-        m_total = readStoredAmount(q.value(5));
-        if (q.record().count() > 6)
-            m_chargedTypes = q.value(6).toUInt();
-    }
-    q.finish();
-    return found;
+    m_key = row.value(0);
+    m_rend1 = row.value(1);
+    m_rend2 = row.value(2);
+    m_percSindicato = row.value(3);
+    m_percSeguro = row.value(4);
+    m_total = readStoredAmount(row.value(5));
+    if (month)
+        m_chargedTypes = row.value(6).toUInt();
 }
 
 bool DuesAccount::take(const Recordset& member)
@@ -85,11 +80,25 @@ bool DuesAccount::lock(Connection& connection, const QVariant& socio, int ano, i
     const bool month = ano > 0;
     // Read after the member's lock was taken, the month's dues are those
     // every run that visited him before has committed.
-    return read(connection.run(
-        dialect.translate(QStringLiteral("SELECT %1%2 FROM tbQuotas_Socios WHERE (socio_id=?) ORDER BY squota_id")
-                              .arg(kColumns, month ? kChargedTypes : QString())
-                          + dialect.forUpdate()),
-        month ? QVariantList{socio, ano, mes, socio} : QVariantList{socio}));
+    const QString sql = dialect.translate(QStringLiteral("SELECT %1%2 FROM tbQuotas_Socios WHERE (socio_id=?) ORDER BY squota_id")
+                                              .arg(kColumns, month ? kChargedTypes : QString()))
+                        + dialect.forUpdate();
+    const QVariantList params = month ? QVariantList{socio, ano, mes, socio} : QVariantList{socio};
+    *this = DuesAccount();
+    bool found = false;
+    if (SqliteStatement* direct = connection.direct(sql)) {
+        found = direct->exec(params);
+        if (found)
+            fill(*direct, month);
+        direct->finish();
+    } else {
+        QSqlQuery& q = connection.run(sql, params);
+        found = q.next();
+        if (found)
+            fill(q, month);
+        q.finish();
+    }
+    return found;
 }
 
 void DuesAccount::create(Connection& connection, const QVariant& socio, int ano, int mes, const QVariant& rend1)

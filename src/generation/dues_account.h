@@ -5,8 +5,6 @@
 
 #include <QVariant>
 
-class QSqlQuery;
-
 namespace quotas {
 
 class Connection;
@@ -65,7 +63,10 @@ public:
     void save(Connection& connection);
 
 private:
-    bool read(QSqlQuery& q);
+    // The columns of the account's read, in order; with the month, which of
+    // its dues he has.
+    template <typename Row>
+    void fill(const Row& row, bool month);
 
     QVariant m_key;
     QVariant m_rend1;

@@ -1,7 +1,9 @@
 #include "component/money.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace quotas {
 
@@ -24,15 +26,18 @@ std::optional<double> parseDecimal(const QString& text)
     const QStringView whole = point < 0 ? QStringView(t) : QStringView(t).left(point);
     const QStringView fraction = point < 0 ? QStringView() : QStringView(t).mid(point + 1);
     const QChar group = point < 0 ? QChar() : (t[point] == u'.' ? u',' : u'.');
-    QString plain;
+    // The number in C notation, ASCII only by now.
+    std::string plain;
+    plain.reserve(size_t(t.size()) + 1);
     qsizetype digits = 0, sinceGroup = 0;
     bool grouped = false;
     for (qsizetype i = 0; i < whole.size(); ++i) {
         const QChar c = whole[i];
-        if ((c == u'-' || c == u'+') && i == 0) {
-            plain += c;
+        if (c == u'-' && i == 0) {
+            plain += '-';
+        } else if (c == u'+' && i == 0) {
         } else if (c.isDigit() && c.unicode() < 128) {
-            plain += c;
+            plain += char(c.unicode());
             ++digits;
             ++sinceGroup;
         } else if ((c == group || c == u' ' || c == QChar::Nbsp || c == u'\u202f') && sinceGroup >= 1 && (grouped ? sinceGroup == 3 : sinceGroup <= 3)) {
@@ -44,17 +49,18 @@ std::optional<double> parseDecimal(const QString& text)
     }
     if (grouped && sinceGroup != 3)
         return std::nullopt;
+    plain += '.';
     for (const QChar c : fraction) {
         if (!c.isDigit() || c.unicode() >= 128)
             return std::nullopt;
+        plain += char(c.unicode());
         ++digits;
     }
     if (digits == 0)
         return std::nullopt;
-    plain += u'.' + fraction.toString();
-    bool ok = false;
-    const double value = QLocale::c().toDouble(plain, &ok);
-    if (!ok || !std::isfinite(value))
+    double value = 0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -5,12 +5,15 @@
 #include <QMetaMethod>
 #include <QObject>
 #include <array>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace quotas {
 
 namespace {
 
-int findMethod(const QMetaObject* meta, const char* name, int argc)
+int searchMethod(const QMetaObject* meta, const char* name, int argc)
 {
     const QByteArray wanted(name);
     for (int i = 0; i < meta->methodCount(); ++i) {
@@ -20,6 +23,20 @@ int findMethod(const QMetaObject* meta, const char* name, int argc)
             return i;
     }
     return -1;
+}
+
+// A run calls the same few methods once per member or line: each is looked
+// up once per class and thread.
+int findMethod(const QMetaObject* meta, const char* name, int argc)
+{
+    thread_local std::map<std::tuple<const QMetaObject*, std::string, int>, int> found;
+    auto key = std::make_tuple(meta, std::string(name), argc);
+    const auto known = found.find(key);
+    if (known != found.end())
+        return known->second;
+    const int at = searchMethod(meta, name, argc);
+    found.emplace(std::move(key), at);
+    return at;
 }
 
 }  // namespace

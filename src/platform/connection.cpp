@@ -261,7 +261,7 @@ int Connection::execute(const QString& sql, const QVariantList& params)
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
     if (SqliteStatement* direct = params.isEmpty() ? nullptr : this->direct(dialect().translate(sql))) {
-        const QVariant value = direct->exec(params) ? direct->value(0) : QVariant();
+        QVariant value = direct->exec(params) ? direct->value(0) : QVariant();
         direct->finish();
         return value;
     }

@@ -308,6 +308,8 @@ private slots:
             QVERIFY2(e.message().startsWith(QStringLiteral("Erro na base de dados ao executar a instrução")), qPrintable(e.message()));
         }
         QCOMPARE(c().execute(insert, {2}), 1);
+        // Two statements in one text would run only the first: refused.
+        QVERIFY_THROWS_EXCEPTION(DbError, c().execute(insert + QStringLiteral("; DELETE FROM once"), {3}));
         QCOMPARE(c().scalar(QStringLiteral("SELECT COUNT(*) FROM once")).toInt(), 2);
     }
 };

@@ -4,9 +4,7 @@
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
-#include "platform/sqlite_statement.h"
-
-#include <QSqlQuery>
+#include "platform/statement_rows.h"
 
 namespace quotas {
 
@@ -85,20 +83,10 @@ bool DuesAccount::lock(Connection& connection, const QVariant& socio, int ano, i
                         + dialect.forUpdate();
     const QVariantList params = month ? QVariantList{socio, ano, mes, socio} : QVariantList{socio};
     *this = DuesAccount();
-    bool found = false;
-    if (SqliteStatement* direct = connection.direct(sql)) {
-        found = direct->exec(params);
-        if (found)
-            fill(*direct, month);
-        direct->finish();
-    } else {
-        QSqlQuery& q = connection.run(sql, params);
-        found = q.next();
-        if (found)
-            fill(q, month);
-        q.finish();
-    }
-    return found;
+    return readRows(connection, sql, params, [&](const auto& row) {
+        fill(row, month);
+        return false;  // his first account
+    });
 }
 
 void DuesAccount::create(Connection& connection, const QVariant& socio, int ano, int mes, const QVariant& rend1)

@@ -5,8 +5,8 @@
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/pipeline.h"
-#include "platform/recordset.h"
 #include "platform/sqlite_statement.h"
+#include "platform/statement_rows.h"
 #include "platform/transaction.h"
 
 #include <QSqlQuery>
@@ -108,10 +108,10 @@ void MonthDues::read(const QStringList& staffNumbers)
                                  "AND m.mes = ? AND m.tipo = ? ORDER BY m.quota_id, a.squota_id")
                       .arg(accountColumns, marks.join(u','));
         QVariant lastDue;
-        const auto take = [&](const auto& row) {
+        readRows(m_connection, m_connection.dialect().translate(sql), params, [&](const auto& row) {
             const QVariant dueKey = row.value(1);
             if (dueKey == lastDue)
-                return;  // the member's other accounts
+                return true;  // the member's other accounts
             lastDue = dueKey;
             ChargedDue due{dueKey, row.value(2), row.value(3), row.value(4), row.value(5)};
             const QVariant accountKey = row.value(6);
@@ -128,19 +128,8 @@ void MonthDues::read(const QStringList& staffNumbers)
             const QString staffNumber = row.value(0).toString();
             if (!m_byStaffNumber.contains(staffNumber))  // the first due by key
                 m_byStaffNumber.insert(staffNumber, int(m_dues.size()) - 1);
-        };
-        // SQLite reads straight from the file: the driver's work per bound
-        // value is most of a chunk's cost.
-        if (SqliteStatement* direct = m_connection.direct(m_connection.dialect().translate(sql))) {
-            for (bool more = direct->exec(params); more; more = direct->next())
-                take(*direct);
-            direct->finish();
-        } else {
-            Recordset rows;
-            rows.open(sql, m_connection, Cursor::ForwardOnly, Lock::ReadOnly, params);
-            for (; !rows.eof(); rows.moveNext())
-                take(rows);
-        }
+            return true;
+        });
     }
 }
 

@@ -54,21 +54,21 @@ SqliteStatement::SqliteStatement(Connection& connection, sqlite3* handle, QStrin
     : m_connection(connection), m_handle(handle), m_sql(std::move(translatedSql))
 {
     const void* rest = nullptr;
+    QString refusal;
     if (sqlite3_prepare16_v2(m_handle, m_sql.utf16(), int(m_sql.size() * sizeof(char16_t)), &m_statement, &rest)
         != SQLITE_OK) {
-        const QString reason = errorText(m_handle);
-        sqlite3_finalize(m_statement);
-        m_statement = nullptr;
-        m_connection.failStatement(QStringLiteral("preparar a instrução"), m_sql, reason);
+        refusal = errorText(m_handle);
+    } else {
+        // Only the first of several statements would run: refused, as Qt's
+        // driver refuses it.
+        const qsizetype used = static_cast<const char16_t*>(rest) - reinterpret_cast<const char16_t*>(m_sql.utf16());
+        if (!QStringView(m_sql).mid(used).trimmed().isEmpty())
+            refusal = QStringLiteral("só se executa uma instrução de cada vez");
     }
-    // Only the first of several statements would run: refused, as Qt's
-    // driver refuses it.
-    const qsizetype used = static_cast<const char16_t*>(rest) - reinterpret_cast<const char16_t*>(m_sql.utf16());
-    if (!QStringView(m_sql).mid(used).trimmed().isEmpty()) {
+    if (!refusal.isEmpty()) {
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
-        m_connection.failStatement(QStringLiteral("preparar a instrução"), m_sql,
-                                   QStringLiteral("só se executa uma instrução de cada vez"));
+        m_connection.failStatement(QStringLiteral("preparar a instrução"), m_sql, refusal);
     }
 }
 

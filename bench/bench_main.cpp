@@ -1,4 +1,5 @@
-// quotas-bench [--engine sqlite|postgresql|both] [--members 2000,20000] [--json] [NAME...]
+// quotas-bench [--engine sqlite|postgresql|both] [--members 2000,20000]
+//              [--shape schema|bare|bare-init-db] [--history MONTHS] [--json] [NAME...]
 // PostgreSQL runs use the server named by QUOTAS_TEST_PG_HOST, _PORT, _USER
 // and _PASSWORD (scripts/bench.sh starts one with durable settings). With
 // --json every figure is one JSON object on a line of its own, so that runs
@@ -8,6 +9,7 @@
 #include "component/shared_objects.h"
 #include "platform/errors.h"
 #include "schema/demo_data.h"
+#include "schema/schema.h"
 #include "support/recording_progress.h"
 #include "support/scripted_boxes.h"
 #include "support/test_database.h"
@@ -67,6 +69,31 @@ QString asJson(const Figure& f, Engine e, int members)
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+// Months of union dues before 2003 for every member, as years of use leave
+// them: the runs must not slow down with the size of the history.
+void addHistory(Connection& c, int months)
+{
+    if (months <= 0)
+        return;
+    c.execute(QStringLiteral("WITH RECURSIVE h(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM h WHERE n + 1 < ?) "
+                             "INSERT INTO tbQuotas_Movimentos (socio_id, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago) "
+                             "SELECT s.socio_id, 2002 - h.n / 12, 12 - h.n % 12, 1, 'Sindicato', NULL, 1000, 0, 15, 15 "
+                             "FROM tbSocios s, h"),
+              {months});
+}
+
+std::unique_ptr<test::TestDatabase> demoDatabase(Engine engine, int members, Shape shape, int historyMonths)
+{
+    auto db = std::make_unique<test::TestDatabase>(
+        engine, shape == Shape::Schema ? test::TestDatabase::Shape::Indexed : test::TestDatabase::Shape::Bare);
+    addDemoMembers(db->connection(), members);
+    db->numberMembers();
+    addHistory(db->connection(), historyMonths);
+    if (shape == Shape::BareThenInitDb)
+        addIndexes(db->connection());
+    return db;
+}
+
 }  // namespace
 
 bool registerBenchmark(const QString& name, Benchmark benchmark)
@@ -89,6 +116,12 @@ int main(int argc, char** argv)
                       QStringLiteral("both")});
     parser.addOption({QStringLiteral("members"), QStringLiteral("Comma-separated member counts."), QStringLiteral("N,N"),
                       QStringLiteral("2000,20000")});
+    parser.addOption({QStringLiteral("shape"),
+                      QStringLiteral("schema (as init-db makes it), bare (no key, no index) or bare-init-db (bare, then "
+                                     "init-db's indexes)."),
+                      QStringLiteral("SHAPE"), QStringLiteral("schema")});
+    parser.addOption({QStringLiteral("history"), QStringLiteral("Months of union dues each member has before 2003."),
+                      QStringLiteral("MONTHS"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per figure instead of the table.")});
     parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("Benchmarks to run (all by default)."));
     parser.process(app);
@@ -102,6 +135,15 @@ int main(int argc, char** argv)
     QList<int> counts;
     for (const QString& n : parser.value(QStringLiteral("members")).split(u',', Qt::SkipEmptyParts))
         counts << n.toInt();
+    const QString shapeName = parser.value(QStringLiteral("shape"));
+    const bench::Shape shape = shapeName == QStringLiteral("bare")           ? bench::Shape::Bare
+                               : shapeName == QStringLiteral("bare-init-db") ? bench::Shape::BareThenInitDb
+                                                                             : bench::Shape::Schema;
+    if (shape == bench::Shape::Schema && shapeName != QStringLiteral("schema")) {
+        std::fprintf(stderr, "unknown shape %s\n", qPrintable(shapeName));
+        return 2;
+    }
+    const int history = parser.value(QStringLiteral("history")).toInt();
     QStringList names = parser.positionalArguments();
     if (names.isEmpty()) {
         for (const auto& [name, unused] : bench::benchmarks())
@@ -130,11 +172,7 @@ int main(int argc, char** argv)
         }
         for (const Engine e : engines) {
             for (const int n : counts) {
-                bench::Context context{e, n, [e, n] {
-                                           auto db = std::make_unique<test::TestDatabase>(e, true);
-                                           addDemoMembers(db->connection(), n);
-                                           return db;
-                                       }};
+                bench::Context context{e, n, [e, n, shape, history] { return bench::demoDatabase(e, n, shape, history); }};
                 try {
                     for (const bench::Figure& f : found->second(context))
                         bench::print(json ? bench::asJson(f, e, n) : bench::asText(f, e, n));

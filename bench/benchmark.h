@@ -21,11 +21,21 @@ struct Figure {
     qint64 peakBytes = 0;   // the process's peak resident memory during the run; 0 when not taken
 };
 
+// The tables the runs meet: as init-db makes them; as installations made by
+// hand have them, without any key or index; or those, after init-db added its
+// indexes.
+enum class Shape {
+    Schema,
+    Bare,
+    BareThenInitDb
+};
+
 struct Context {
     Engine engine;
     int members;
-    // A fresh database with the schema and `members` demo members; each call
-    // gives a new one, so a run and its lower bound start from the same state.
+    // A fresh database with the schema and `members` demo members, each with
+    // `historyMonths` union dues before 2003; each call gives a new one, so a
+    // run and its lower bound start from the same state.
     std::function<std::unique_ptr<test::TestDatabase>()> freshDatabase;
 };
 

@@ -19,50 +19,130 @@ double roundHalfEven(double value, int decimals)
     return std::nearbyint(scaled) / scale;
 }
 
-std::optional<double> parseDecimal(const QString& text)
+namespace {
+
+bool isGroupSpace(QChar c)
 {
-    const QString t = text.trimmed();
-    const qsizetype point = std::max(t.lastIndexOf(u'.'), t.lastIndexOf(u','));
-    const QStringView whole = point < 0 ? QStringView(t) : QStringView(t).left(point);
-    const QStringView fraction = point < 0 ? QStringView() : QStringView(t).mid(point + 1);
-    const QChar group = point < 0 ? QChar() : (t[point] == u'.' ? u',' : u'.');
-    // The number in C notation, ASCII only by now.
-    std::string plain;
-    plain.reserve(size_t(t.size()) + 1);
-    qsizetype digits = 0, sinceGroup = 0;
-    bool grouped = false;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        const QChar c = whole[i];
-        if (c == u'-' && i == 0) {
-            plain += '-';
-        } else if (c == u'+' && i == 0) {
-        } else if (c.isDigit() && c.unicode() < 128) {
-            plain += char(c.unicode());
-            ++digits;
-            ++sinceGroup;
-        } else if ((c == group || c == u' ' || c == QChar::Nbsp || c == u'\u202f') && sinceGroup >= 1 && (grouped ? sinceGroup == 3 : sinceGroup <= 3)) {
-            grouped = true;
-            sinceGroup = 0;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (grouped && sinceGroup != 3)
-        return std::nullopt;
-    plain += '.';
-    for (const QChar c : fraction) {
-        if (!c.isDigit() || c.unicode() >= 128)
-            return std::nullopt;
-        plain += char(c.unicode());
-        ++digits;
-    }
-    if (digits == 0)
-        return std::nullopt;
+    return c == u' ' || c == QChar::Nbsp || c == u'\u202f';
+}
+
+bool asciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// The number of a text of ASCII digits with an optional sign and decimal
+// point, in C notation.
+std::optional<double> fromPlain(const std::string& plain)
+{
     double value = 0;
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// The whole part's digits when it is plain ("1234") or grouped in full by
+// group ("1.234.567", "1 234"); nothing otherwise. grouped tells which.
+std::optional<std::string> wholeDigits(QStringView whole, QChar group, bool* grouped)
+{
+    std::string digits;
+    qsizetype sinceGroup = 0;
+    *grouped = false;
+    for (const QChar c : whole) {
+        if (asciiDigit(c)) {
+            digits += char(c.unicode());
+            ++sinceGroup;
+        } else if ((c == group || isGroupSpace(c)) && sinceGroup >= 1 && (*grouped ? sinceGroup == 3 : sinceGroup <= 3)) {
+            *grouped = true;
+            sinceGroup = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (*grouped && sinceGroup != 3)
+        return std::nullopt;
+    return digits;
+}
+
+}  // namespace
+
+QString AmountReading::problem() const
+{
+    switch (state) {
+    case State::Amount: return QString();
+    case State::Ambiguous: return QStringLiteral("valor ambíguo");
+    case State::TooManyDecimals: return QStringLiteral("valor com mais de duas casas decimais");
+    case State::Unreadable: return QStringLiteral("valor ilegível");
+    }
+    return QString();
+}
+
+AmountReading readAmount(const QString& text)
+{
+    AmountReading reading;
+    QStringView t = QStringView(text).trimmed();
+    std::string sign;
+    if (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+')) {
+        if (t.front() == u'-')
+            sign = "-";
+        t = t.mid(1);
+    }
+    const qsizetype lastPoint = t.lastIndexOf(u'.');
+    const qsizetype lastComma = t.lastIndexOf(u',');
+    const qsizetype at = std::max(lastPoint, lastComma);
+    const QChar separator = at < 0 ? QChar() : t[at];
+    const bool lone = at >= 0 && t.count(separator) == 1 && (separator == u'.' ? lastComma : lastPoint) < 0;
+    // Several of one separator and none of the other: they group thousands.
+    if (at >= 0 && t.count(separator) > 1 && (separator == u'.' ? lastComma : lastPoint) < 0) {
+        bool grouped = false;
+        const auto digits = wholeDigits(t, separator, &grouped);
+        if (!digits || digits->empty())
+            return reading;
+        if (const auto value = fromPlain(sign + *digits)) {
+            reading.state = AmountReading::State::Amount;
+            reading.value = *value;
+        }
+        return reading;
+    }
+    const QStringView whole = at < 0 ? t : t.left(at);
+    const QStringView fraction = at < 0 ? QStringView() : t.mid(at + 1);
+    for (const QChar c : fraction) {
+        if (!asciiDigit(c))
+            return reading;
+    }
+    bool grouped = false;
+    const QChar group = separator == u'.' ? u',' : u'.';
+    const auto digits = wholeDigits(whole, group, &grouped);
+    if (!digits || (digits->empty() && fraction.isEmpty()))
+        return reading;
+    const std::string decimals = fraction.toString().toStdString();
+    // "1.000": thousands or decimals, and nothing in the text to tell which.
+    if (lone && !grouped && fraction.size() == 3 && !digits->empty() && digits->size() <= 3 && digits->front() != '0') {
+        const auto thousands = fromPlain(sign + *digits + decimals);
+        if (!thousands)
+            return reading;
+        reading.state = AmountReading::State::Ambiguous;
+        reading.value = *thousands;
+        if (decimals.back() == '0')
+            reading.asDecimals = fromPlain(sign + *digits + '.' + decimals.substr(0, 2));
+        return reading;
+    }
+    if (fraction.size() > 2) {
+        reading.state = AmountReading::State::TooManyDecimals;
+        return reading;
+    }
+    if (const auto value = fromPlain(sign + (digits->empty() ? std::string("0") : *digits) + '.' + decimals)) {
+        reading.state = AmountReading::State::Amount;
+        reading.value = *value;
+    }
+    return reading;
+}
+
+std::optional<double> parseDecimal(const QString& text)
+{
+    const AmountReading reading = readAmount(text);
+    return reading.isAmount() ? std::optional<double>(reading.value) : std::nullopt;
 }
 
 namespace {

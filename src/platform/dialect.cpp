@@ -174,6 +174,18 @@ QString Dialect::rowAddress() const
     return m_engine == Engine::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
 }
 
+QString Dialect::selectRowAddress(const QString& alias) const
+{
+    const QString column = alias.isEmpty() ? rowAddress() : alias + u'.' + rowAddress();
+    return m_engine == Engine::SQLite ? column : column + QStringLiteral("::text");
+}
+
+QString Dialect::rowAddressIs(const QString& alias) const
+{
+    const QString column = alias.isEmpty() ? rowAddress() : alias + u'.' + rowAddress();
+    return m_engine == Engine::SQLite ? column + QStringLiteral(" = ?") : column + QStringLiteral(" = CAST(? AS tid)");
+}
+
 QString Dialect::catalogName(const QString& table) const
 {
     return m_engine == Engine::PostgreSQL ? table.toLower() : table;

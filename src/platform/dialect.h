@@ -53,6 +53,12 @@ public:
     QString transactionLock() const;
     // The column that addresses a row of a table that may have no key.
     QString rowAddress() const;
+    // The row's address as a value to read (alias the table's name or alias,
+    // may be empty), and the condition that finds the row by that value
+    // bound: without any index, as directly as a key would (SQLite's rowid,
+    // PostgreSQL's ctid, which a change of the row moves: read it back).
+    QString selectRowAddress(const QString& alias = {}) const;
+    QString rowAddressIs(const QString& alias = {}) const;
     // How the engine's catalogue spells an unquoted table name.
     QString catalogName(const QString& table) const;
 

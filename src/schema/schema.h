@@ -6,12 +6,24 @@ namespace quotas {
 
 class Connection;
 
+// Whether the tables created declare their keys. Installations made by hand
+// over the years have tables without any key or index: the runs must serve
+// them as they are, and the tests and benchmarks make such tables with None.
+enum class TableKeys {
+    Declared,
+    None
+};
+
 // Creates every table of the dues database that does not exist yet, on
 // SQLite or PostgreSQL, in the shape the host's installations have: keys
 // assigned by the database (tbSocios.socio_id also takes a given value),
 // money with two decimals, no unique index. Tables that exist are left as
-// they are. Returns the tables it created.
-QStringList createSchema(Connection& connection);
+// they are. Returns the tables it created. With TableKeys::None no column is
+// a key and no index is made (the server still numbers the key columns, an
+// SQLite file leaves them Null unless a value is given), and money is kept
+// in other types: double precision amounts, totals of four decimals, single
+// precision rates, without defaults.
+QStringList createSchema(Connection& connection, TableKeys keys = TableKeys::Declared);
 
 // What addIndexes did.
 struct IndexReport {

@@ -35,40 +35,50 @@ private slots:
         QCOMPARE(roundHalfEven(value, decimals), rounded);
     }
 
-    void readsAmountsEitherWay_data()
+    // "a" and the amount, "?" and the readings of an ambiguous text (as
+    // thousands, then as decimals or "-"), else the problem.
+    void readsTypedAmounts_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<double>("value");
-        QTest::newRow("comma decimal") << "2800,50" << true << 2800.5;
-        QTest::newRow("point decimal") << "2800.50" << true << 2800.5;
-        QTest::newRow("grouped by points") << "2.800,50" << true << 2800.5;
-        QTest::newRow("grouped by commas") << "1,234,567.89" << true << 1234567.89;
-        QTest::newRow("grouped by spaces") << "2\u00a0800 000,5" << true << 2800000.5;
-        QTest::newRow("one separator is the decimal") << "1.234" << true << 1.234;
-        QTest::newRow("large keeps cents") << "99999999.99" << true << 99999999.99;
-        QTest::newRow("sign and spaces") << " -3 " << true << -3.0;
-        QTest::newRow("no whole part") << ",5" << true << 0.5;
-        QTest::newRow("repeated decimal separator") << "1.234.567" << false << 0.0;
-        QTest::newRow("group of two") << "2.80,50" << false << 0.0;
-        QTest::newRow("group at the start") << ".800,50" << false << 0.0;
-        QTest::newRow("separator after the decimal") << "2,800.5,0" << false << 0.0;
-        QTest::newRow("letters") << "12a" << false << 0.0;
-        QTest::newRow("sign alone") << "-" << false << 0.0;
-        QTest::newRow("blank") << "   " << false << 0.0;
+        QTest::addColumn<QString>("reading");
+        QTest::newRow("comma decimal") << "2800,50" << "a 2800.5";
+        QTest::newRow("point decimal") << "2800.50" << "a 2800.5";
+        QTest::newRow("grouped by points") << "2.800,50" << "a 2800.5";
+        QTest::newRow("grouped by commas") << "1,234,567.89" << "a 1234567.89";
+        QTest::newRow("grouped by spaces") << "2\u00a0800 000,5" << "a 2800000.5";
+        QTest::newRow("whole number grouped") << "1.234.567" << "a 1234567";
+        QTest::newRow("large keeps cents") << "99999999.99" << "a 99999999.99";
+        QTest::newRow("sign and spaces") << " -3 " << "a -3";
+        QTest::newRow("no whole part") << ",5" << "a 0.5";
+        QTest::newRow("a thousand or one") << "1.000" << "? 1000 1";
+        QTest::newRow("negative, either way") << "-2,500" << "? -2500 -2.5";
+        QTest::newRow("thousands, or too many decimals") << "12,345" << "? 12345 -";
+        QTest::newRow("four digits before it") << "1234,567" << "valor com mais de duas casas decimais";
+        QTest::newRow("leading zero") << "0.500" << "valor com mais de duas casas decimais";
+        QTest::newRow("three decimals after groups") << "1.234,567" << "valor com mais de duas casas decimais";
+        QTest::newRow("group of two") << "2.80,50" << "valor ilegível";
+        QTest::newRow("group at the start") << ".800,50" << "valor ilegível";
+        QTest::newRow("separator after the decimal") << "2,800.5,0" << "valor ilegível";
+        QTest::newRow("letters") << "12a" << "valor ilegível";
+        QTest::newRow("exponent") << "1e3" << "valor ilegível";
+        QTest::newRow("sign alone") << "-" << "valor ilegível";
+        QTest::newRow("blank") << "   " << "valor ilegível";
     }
-    void readsAmountsEitherWay()
+    void readsTypedAmounts()
     {
         QFETCH(QString, text);
-        QFETCH(bool, ok);
-        QFETCH(double, value);
+        QFETCH(QString, reading);
         // The desktop's language makes no difference.
         for (const char* locale : {"C", "pt_PT", "de_DE", "en_US"}) {
             QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
-            const auto parsed = parseDecimal(text);
-            QCOMPARE(parsed.has_value(), ok);
-            if (ok)
-                QCOMPARE(*parsed, value);
+            const AmountReading r = readAmount(text);
+            QString got = r.problem();
+            if (r.isAmount())
+                got = QStringLiteral("a %1").arg(r.value, 0, 'g', 15);
+            else if (r.state == AmountReading::State::Ambiguous)
+                got = QStringLiteral("? %1 %2").arg(r.value, 0, 'g', 15).arg(r.asDecimals ? QString::number(*r.asDecimals, 'g', 15) : QStringLiteral("-"));
+            QCOMPARE(got, reading);
+            QCOMPARE(parseDecimal(text).has_value(), r.isAmount());
         }
         QLocale::setDefault(QLocale::c());
     }

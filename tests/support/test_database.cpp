@@ -78,7 +78,9 @@ QString engineName()
 
 TestDatabase::TestDatabase(bool withSchema) : TestDatabase(engineUnderTest(), withSchema) {}
 
-TestDatabase::TestDatabase(Engine engine, bool withSchema)
+TestDatabase::TestDatabase(Engine engine, bool withSchema) : TestDatabase(engine, withSchema ? Shape::Indexed : Shape::Empty) {}
+
+TestDatabase::TestDatabase(Engine engine, Shape shape)
 {
     if (!m_dir.isValid())
         throw QuotasError(QStringLiteral("Cannot create a temporary folder."));
@@ -102,10 +104,18 @@ TestDatabase::TestDatabase(Engine engine, bool withSchema)
     m_connection = std::make_unique<Connection>(QStringLiteral("test"));
     m_connection->setConnectionString(m_connectionString);
     m_connection->open(Connection::OpenMode::CreateIfMissing);
-    if (withSchema) {
+    if (shape == Shape::Indexed) {
         createSchema(*m_connection);
         addIndexes(*m_connection);
+    } else if (shape == Shape::Bare) {
+        createSchema(*m_connection, TableKeys::None);
     }
+}
+
+void TestDatabase::numberMembers()
+{
+    if (m_connection->engine() == Engine::SQLite)
+        m_connection->execute(QStringLiteral("UPDATE tbSocios SET socio_id = rowid WHERE socio_id IS NULL"));
 }
 
 TestDatabase::~TestDatabase()

@@ -15,13 +15,17 @@ QString engineName();
 // A fresh database of the engine under test, dropped when it goes. On
 // PostgreSQL it is a new database on the test server named by
 // QUOTAS_TEST_PG_HOST, _PORT, _USER and _PASSWORD; when those are missing the
-// constructor throws, so the test fails instead of skipping. withSchema
-// gives the tables with every index init-db adds; without it the database is
-// empty (createSchema alone gives the host's original shape).
+// constructor throws, so the test fails instead of skipping.
 class TestDatabase {
 public:
+    enum class Shape {
+        Empty,    // no table at all (createSchema alone gives the host's original shape)
+        Indexed,  // the tables with every index init-db adds
+        Bare,     // the tables as installations made by hand have them: no key, no index at all
+    };
     explicit TestDatabase(bool withSchema = true);
     TestDatabase(Engine engine, bool withSchema);
+    TestDatabase(Engine engine, Shape shape);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -43,6 +47,10 @@ public:
     QString useAsSettings();
     // useAsSettings(), then Login on the shared data environment.
     void login();
+
+    // Members added without a socio_id (the demo's) get one where the table
+    // does not number its rows itself (a bare SQLite tbSocios).
+    void numberMembers();
 
     // Empties every table of the schema (between test functions).
     void clear();

@@ -89,10 +89,14 @@ public:
     bool hasTable(const QString& table);
 
     // What a transaction can hold to itself, beyond rows: a member's account
-    // and dues, or the adding of the first counter row.
+    // and dues, the adding of the first counter row, or the making of dues
+    // accounts. Whoever adds an account to tbQuotas_Socios holds Accounts
+    // first: a generation run on a server holds it for its whole length, so
+    // that the accounts it read at its start stay all there are.
     enum class LockSpace {
         Member = 1364283221,
-        FirstCounter = 1364283222
+        FirstCounter = 1364283222,
+        Accounts = 1364283223
     };
     // Within a transaction: waits until no other transaction holds the same
     // lock, and keeps it until this one ends.

@@ -297,6 +297,46 @@ bool Connection::hasTable(const QString& table)
     return false;
 }
 
+QStringList Connection::indexedColumns(const QString& table)
+{
+    requireOpen();
+    QStringList columns;
+    const auto collect = [&](const QString& sql, const QVariantList& params) {
+        QSqlQuery& q = run(sql, params);
+        while (q.next())
+            columns << q.value(0).toString().toLower();
+        q.finish();
+    };
+    if (engine() == Engine::PostgreSQL) {
+        collect(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid JOIN pg_attribute a "
+                               "ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] WHERE c.relname = ? AND "
+                               "c.relnamespace = to_regnamespace(current_schema())"),
+                {dialect().catalogName(table)});
+        return columns;
+    }
+    // The integer key is the rowid itself; every other index is listed.
+    collect(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1 AND upper(type) = 'INTEGER' AND "
+                           "(SELECT COUNT(*) FROM pragma_table_info(?) WHERE pk > 0) = 1"),
+            {table, table});
+    collect(QStringLiteral("SELECT (SELECT name FROM pragma_index_info(l.name) WHERE seqno = 0) FROM pragma_index_list(?) l"),
+            {table});
+    return columns;
+}
+
+QStringList Connection::indexNames()
+{
+    requireOpen();
+    QStringList names;
+    QSqlQuery& q = run(engine() == Engine::PostgreSQL
+                           ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                           : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"),
+                       {});
+    while (q.next())
+        names << q.value(0).toString().toLower();
+    q.finish();
+    return names;
+}
+
 void Connection::lock(LockSpace space, qint64 key)
 {
     if (m_depth == 0)

@@ -87,6 +87,12 @@ public:
     // Name of the primary-key column of a table ("" when it has none).
     QString primaryKey(const QString& table);
     bool hasTable(const QString& table);
+    // The columns that lead one of the table's indexes (its primary key
+    // included, and SQLite's integer key, which is the row's own address),
+    // in lower case: a lookup by one of them does not read the whole table.
+    QStringList indexedColumns(const QString& table);
+    // The names of the indexes there are, in lower case.
+    QStringList indexNames();
 
     // What a transaction can hold to itself, beyond rows: a member's account
     // and dues, the adding of the first counter row, or the making of dues

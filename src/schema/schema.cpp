@@ -141,11 +141,16 @@ struct IndexDef {
     const char* fallback = nullptr;
     const char* duplicates = nullptr;
     const char* what = nullptr;
+    // A lookup index on a table of the host's, made only when no index of
+    // the table already leads with its column (its key, say).
+    bool lookup = false;
 };
 
 // The rows are listed with the member's staff number; the last column is the
 // key of each row.
 const IndexDef kIndexes[] = {
+    {"tbSocios", "ix_tbsocios_no_tap", "no_tap", nullptr, nullptr, nullptr, true},
+    {"tbSocios", "ix_tbsocios_socio", "socio_id", nullptr, nullptr, nullptr, true},
     {"tbQuotas_Socios", "ux_tbquotas_socios_socio", "socio_id", "ix_tbquotas_socios_socio",
      "SELECT a.socio_id, s.no_tap, a.squota_id FROM tbQuotas_Socios a JOIN (SELECT socio_id FROM tbQuotas_Socios "
      "GROUP BY socio_id HAVING COUNT(*) > 1) d ON d.socio_id = a.socio_id LEFT OUTER JOIN tbSocios s ON s.socio_id = "
@@ -206,7 +211,9 @@ QStringList duplicateLines(Connection& connection, const IndexDef& index)
 
 QString IndexReport::text() const
 {
-    QString text = QStringLiteral("Índices presentes: %1.\n").arg(added.join(QStringLiteral(", ")));
+    QString text = QStringLiteral("Índices presentes: %1.\n").arg(present.join(QStringLiteral(", ")));
+    text += added.isEmpty() ? QStringLiteral("Nenhum índice acrescentado: já existiam todos.\n")
+                            : QStringLiteral("Índices acrescentados agora: %1.\n").arg(added.join(QStringLiteral(", ")));
     if (!blocked.isEmpty())
         text += blocked.join(u'\n')
                 + QStringLiteral("\nOs processamentos funcionam sem estes índices únicos: cada um verifica o que "
@@ -219,8 +226,19 @@ QString IndexReport::text() const
 IndexReport addIndexes(Connection& connection)
 {
     IndexReport report;
+    const QStringList before = connection.indexNames();
+    const auto note = [&](const char* name) {
+        const QString index = QString::fromLatin1(name);
+        report.present << index;
+        if (!before.contains(index.toLower()))
+            report.added << index;
+    };
     for (const IndexDef& index : kIndexes) {
-        if (!connection.hasTable(QString::fromLatin1(index.table)))
+        const QString table = QString::fromLatin1(index.table);
+        if (!connection.hasTable(table))
+            continue;
+        if (index.lookup && !before.contains(QString::fromLatin1(index.name))
+            && connection.indexedColumns(table).contains(QString::fromLatin1(index.columns)))
             continue;
         // Nothing here changes a row: a unique index that the rows do not
         // allow is not made, and the rows are only listed.
@@ -232,12 +250,12 @@ IndexReport addIndexes(Connection& connection)
                                            QString::fromLatin1(index.table))
                                << lines;
                 createIndex(connection, false, index.fallback, index);
-                report.added << QString::fromLatin1(index.fallback);
+                note(index.fallback);
                 continue;
             }
         }
         createIndex(connection, index.duplicates != nullptr, index.name, index);
-        report.added << QString::fromLatin1(index.name);
+        note(index.name);
     }
     return report;
 }

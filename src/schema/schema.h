@@ -27,11 +27,13 @@ QStringList createSchema(Connection& connection, TableKeys keys = TableKeys::Dec
 
 // What addIndexes did.
 struct IndexReport {
-    QStringList added;    // the indexes that exist now, by name
+    QStringList present;  // the indexes of ours that exist now, by name
+    QStringList added;    // those of them made by this call
     QStringList blocked;  // the unique indexes the rows prevent, each followed by its repeated rows
 
-    // What the administrator reads: the indexes present and, when some
-    // unique ones were prevented, the rows that prevent them and what to do.
+    // What the administrator reads: the indexes present, those added now
+    // and, when some unique ones were prevented, the rows that prevent them
+    // and what to do.
     QString text() const;
 };
 
@@ -39,8 +41,10 @@ struct IndexReport {
 // ones (one account per member, one due of a type per member and month)
 // where no two rows prevent them; where some do, a plain index takes the
 // unique one's place and the rows are listed. The runs keep those rules by
-// themselves, so they work without the unique indexes. Never changes a row
-// nor a table of the host's (tbSocios, tbfuvs, tbEmpresas).
+// themselves, so they work without the unique indexes. On the host's
+// tbSocios it adds the lookups by staff number and by member key where no
+// index of the table leads with them. Never changes a row, nor a column of
+// a table of the host's (tbSocios, tbfuvs, tbEmpresas).
 IndexReport addIndexes(Connection& connection);
 
 // The tables createSchema knows, in creation order.

@@ -194,6 +194,40 @@ private slots:
             QuotasError, c().execute(QStringLiteral("INSERT INTO tbQuotas_Socios_Inactivos (socio_id) VALUES (1)")));
     }
 
+    // init-db says which indexes it added: on tables made by hand without
+    // any, the lookups by staff number and by member key too; where the
+    // member key is already the table's key, not that one; the second time,
+    // none.
+    void initDbAddsTheLookupsTheRunsUse_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("made by hand, no key, no index")
+            << 0 << "ix_tbsocios_no_tap, ix_tbsocios_socio, ux_tbquotas_socios_socio, ux_tbquotas_socios_inactivos_socio, "
+                    "ux_tbquotas_movimentos_due, ix_tbquotas_movimentos_inactivos_socio, ix_tbquotas_movimentos_historico_socio";
+        QTest::newRow("the host's members keyed by socio_id")
+            << 1 << "ix_tbsocios_no_tap, ux_tbquotas_socios_socio, ux_tbquotas_socios_inactivos_socio, ux_tbquotas_movimentos_due, "
+                    "ix_tbquotas_movimentos_inactivos_socio, ix_tbquotas_movimentos_historico_socio";
+    }
+    void initDbAddsTheLookupsTheRunsUse()
+    {
+        QFETCH(int, shape);
+        QFETCH(QString, added);
+        if (shape == 0) {
+            db = std::make_unique<TestDatabase>(engineUnderTest(), TestDatabase::Shape::Bare);
+            registry = db->useAsSettings();
+        } else {
+            originalShape();
+        }
+        const CliRun first = quotas({"init-db"});
+        QCOMPARE(first.status, 0);
+        QVERIFY2(first.out.contains(QStringLiteral("\nÍndices acrescentados agora: %1.\n").arg(added)), qPrintable(first.out));
+        QCOMPARE(c().indexedColumns(QStringLiteral("tbSocios")).contains(QStringLiteral("no_tap")), true);
+        QCOMPARE(c().indexedColumns(QStringLiteral("tbSocios")).count(QStringLiteral("socio_id")), 1);
+        const CliRun second = quotas({"init-db"});
+        QVERIFY2(second.out.contains("\nNenhum índice acrescentado: já existiam todos.\n"), qPrintable(second.out));
+    }
+
     // One account per member, one due of a type per member and month.
     void keysRefuseASecondAccountOrDue()
     {

@@ -41,28 +41,50 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reading");
-        QTest::newRow("comma decimal") << "2800,50" << "a 2800.5";
-        QTest::newRow("point decimal") << "2800.50" << "a 2800.5";
-        QTest::newRow("grouped by points") << "2.800,50" << "a 2800.5";
-        QTest::newRow("grouped by commas") << "1,234,567.89" << "a 1234567.89";
-        QTest::newRow("grouped by spaces") << "2\u00a0800 000,5" << "a 2800000.5";
-        QTest::newRow("whole number grouped") << "1.234.567" << "a 1234567";
-        QTest::newRow("large keeps cents") << "99999999.99" << "a 99999999.99";
-        QTest::newRow("sign and spaces") << " -3 " << "a -3";
-        QTest::newRow("no whole part") << ",5" << "a 0.5";
-        QTest::newRow("a thousand or one") << "1.000" << "? 1000 1";
-        QTest::newRow("negative, either way") << "-2,500" << "? -2500 -2.5";
-        QTest::newRow("thousands, or too many decimals") << "12,345" << "? 12345 -";
-        QTest::newRow("four digits before it") << "1234,567" << "valor com mais de duas casas decimais";
-        QTest::newRow("leading zero") << "0.500" << "valor com mais de duas casas decimais";
-        QTest::newRow("three decimals after groups") << "1.234,567" << "valor com mais de duas casas decimais";
-        QTest::newRow("group of two") << "2.80,50" << "valor ilegível";
-        QTest::newRow("group at the start") << ".800,50" << "valor ilegível";
-        QTest::newRow("separator after the decimal") << "2,800.5,0" << "valor ilegível";
-        QTest::newRow("letters") << "12a" << "valor ilegível";
-        QTest::newRow("exponent") << "1e3" << "valor ilegível";
-        QTest::newRow("sign alone") << "-" << "valor ilegível";
-        QTest::newRow("blank") << "   " << "valor ilegível";
+        QTest::newRow("comma decimal") << "2800,50"
+                                       << "a 2800.5";
+        QTest::newRow("point decimal") << "2800.50"
+                                       << "a 2800.5";
+        QTest::newRow("grouped by points") << "2.800,50"
+                                           << "a 2800.5";
+        QTest::newRow("grouped by commas") << "1,234,567.89"
+                                           << "a 1234567.89";
+        QTest::newRow("grouped by spaces") << "2\u00a0800 000,5"
+                                           << "a 2800000.5";
+        QTest::newRow("whole number grouped") << "1.234.567"
+                                              << "a 1234567";
+        QTest::newRow("large keeps cents") << "99999999.99"
+                                           << "a 99999999.99";
+        QTest::newRow("sign and spaces") << " -3 "
+                                         << "a -3";
+        QTest::newRow("no whole part") << ",5"
+                                       << "a 0.5";
+        QTest::newRow("a thousand or one") << "1.000"
+                                           << "? 1000 1";
+        QTest::newRow("negative, either way") << "-2,500"
+                                              << "? -2500 -2.5";
+        QTest::newRow("thousands, or too many decimals") << "12,345"
+                                                         << "? 12345 -";
+        QTest::newRow("four digits before it") << "1234,567"
+                                               << "valor com mais de duas casas decimais";
+        QTest::newRow("leading zero") << "0.500"
+                                      << "valor com mais de duas casas decimais";
+        QTest::newRow("three decimals after groups") << "1.234,567"
+                                                     << "valor com mais de duas casas decimais";
+        QTest::newRow("group of two") << "2.80,50"
+                                      << "valor ilegível";
+        QTest::newRow("group at the start") << ".800,50"
+                                            << "valor ilegível";
+        QTest::newRow("separator after the decimal") << "2,800.5,0"
+                                                     << "valor ilegível";
+        QTest::newRow("letters") << "12a"
+                                 << "valor ilegível";
+        QTest::newRow("exponent") << "1e3"
+                                  << "valor ilegível";
+        QTest::newRow("sign alone") << "-"
+                                    << "valor ilegível";
+        QTest::newRow("blank") << "   "
+                               << "valor ilegível";
     }
     void readsTypedAmounts()
     {

@@ -12,24 +12,55 @@
 
 namespace quotas::cli {
 
+namespace {
+
+// The longest value the settings reader takes whole: its buffer holds 255
+// single-byte characters, the terminator included.
+constexpr int kLongestValue = 254;
+
+// Refuses what the settings file would not give back as it was written.
+void requireStorable(const QString& option, const QString& value)
+{
+    // The reader takes one line per value and Windows-1252 text.
+    if (std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        throw UsageError(QStringLiteral("config: o valor de --%1 tem caracteres de controlo (mudança de linha, "
+                                        "tabulação...), que o ficheiro de configuração não guarda.")
+                             .arg(option));
+    if (fromCodePage1252(toCodePage1252(value)) != value)
+        throw UsageError(QStringLiteral("config: o valor de --%1 tem caracteres que o ficheiro de configuração não guarda "
+                                        "(só os do alfabeto da Europa Ocidental, Windows-1252).")
+                             .arg(option));
+    // The reader drops the spaces a value starts with (not those it ends with).
+    if (value.startsWith(u' '))
+        throw UsageError(QStringLiteral("config: o valor de --%1 começa por espaços, que a leitura da configuração "
+                                        "retira: escreva-o sem eles.")
+                             .arg(option));
+    if (value.size() > kLongestValue)
+        throw UsageError(QStringLiteral("config: o valor de --%1 tem %2 caracteres; a configuração só guarda valores "
+                                        "até %3 caracteres.")
+                             .arg(option)
+                             .arg(value.size())
+                             .arg(kLongestValue));
+}
+
+}  // namespace
+
 int config(const QStringList& args)
 {
     const Options options(QStringLiteral("config"), args);
     if (!options.isSet(QStringLiteral("data-source")) || options.value(QStringLiteral("data-source")).trimmed().isEmpty())
         throw UsageError(QStringLiteral("config: falta --data-source."));
-    // The reader takes one line per value and Windows-1252 text (the
-    // password is stored in Base64, so any character of it passes).
-    for (const char* option : {"data-source", "catalog", "user", "security-info"}) {
-        const QString value = options.value(QString::fromLatin1(option));
-        if (std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
-            throw UsageError(QStringLiteral("config: o valor de --%1 tem caracteres de controlo (mudança de linha, "
-                                            "tabulação...), que o ficheiro de configuração não guarda.")
-                                 .arg(QLatin1String(option)));
-        if (fromCodePage1252(toCodePage1252(value)) != value)
-            throw UsageError(QStringLiteral("config: o valor de --%1 tem caracteres que o ficheiro de configuração não guarda "
-                                            "(só os do alfabeto da Europa Ocidental, Windows-1252).")
-                                 .arg(QLatin1String(option)));
-    }
+    for (const char* option : {"data-source", "catalog", "user", "security-info"})
+        requireStorable(QLatin1String(option), options.value(QString::fromLatin1(option)));
+    // The password is stored in Base64, so any character of it passes, but
+    // the stored form is longer than the password.
+    const QString password = encodePassword(options.value(QStringLiteral("password")));
+    if (password.size() > kLongestValue)
+        throw UsageError(QStringLiteral("config: a palavra-passe de --password é longa demais: guardada (em Base64) "
+                                        "ficaria com %1 caracteres, e a configuração só guarda valores até %2 caracteres "
+                                        "(uma palavra-passe de até 186 letras sem acentos).")
+                             .arg(password.size())
+                             .arg(kLongestValue));
     const QString path = registryPath();
     // An existing file keeps its other keys; one we cannot read is not overwritten.
     RegistryFile file;
@@ -44,7 +75,7 @@ int config(const QStringList& args)
         options.isSet(QStringLiteral("security-info")) ? options.value(QStringLiteral("security-info")) : QStringLiteral("False");
     file.setString(key, QStringLiteral("dtSecurityInfo"), securityInfo);
     file.setString(key, QStringLiteral("dtUser"), options.value(QStringLiteral("user")));
-    file.setString(key, QStringLiteral("dtPassword"), encodePassword(options.value(QStringLiteral("password"))));
+    file.setString(key, QStringLiteral("dtPassword"), password);
     file.setString(key, QStringLiteral("dtInitialCatalog"), options.value(QStringLiteral("catalog")));
     file.setString(key, QStringLiteral("dtDataSource"), options.value(QStringLiteral("data-source")));
     file.save(path);

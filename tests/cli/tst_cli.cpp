@@ -1,6 +1,8 @@
 // The command line as scripts use it: settings, schema, login, exit statuses.
 
 #include "cli/commands.h"
+#include "settings/login.h"
+#include "settings/settings_location.h"
 #include "support/cli_process.h"
 #include "support/test_database.h"
 
@@ -83,6 +85,12 @@ private slots:
         QTest::newRow("tab") << QStringList{"config", "--data-source", "q.db", "--security-info", "a\tb"} << "--security-info";
         // Regression: read back as "dados/?ód?/q.db".
         QTest::newRow("outside Windows-1252") << QStringList{"config", "--data-source", "dados/Łódź/q.db"} << "--data-source";
+        // Regression: these read back otherwise, or not at all.
+        QTest::newRow("255 characters") << QStringList{"config", "--data-source", "q.db", "--catalog", QString(255, u'c')}
+                                        << "--catalog tem 255 caracteres; a configuração só guarda valores até 254";
+        QTest::newRow("leading spaces") << QStringList{"config", "--data-source", "  q.db"} << "--data-source começa por espaços";
+        QTest::newRow("password too long once stored")
+            << QStringList{"config", "--data-source", "q.db", "--password", QString(187, u'p')} << "--password é longa demais";
     }
     void usageProblemsExitWithTwo()
     {
@@ -92,6 +100,18 @@ private slots:
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains(named), qPrintable(run.err));
         QVERIFY(!QFile::exists(registry));
+    }
+
+    // The longest values config takes read back whole.
+    void theLongestValuesReadBackWhole()
+    {
+        const QString catalog(254, u'c');
+        QCOMPARE(quotas({"config", "--data-source", "q.db", "--catalog", catalog, "--password", QString(186, u'p')}).status, 0);
+        setRegistryPath(registry);
+        LoginSettings read;
+        QVERIFY(readLoginSettings(read));
+        QCOMPARE(read.catalog, catalog);
+        QCOMPARE(read.password, QString(186, u'p'));
     }
 
     // Regression: a malformed file was reported as a missing dtSecurityInfo.

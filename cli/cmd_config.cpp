@@ -1,5 +1,8 @@
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/password_input.h"
+#include "platform/connection.h"
+#include "platform/connection_string.h"
 #include "settings/code_page.h"
 #include "settings/login.h"
 #include "settings/password.h"
@@ -54,7 +57,12 @@ int config(const QStringList& args)
         requireStorable(QLatin1String(option), options.value(QString::fromLatin1(option)));
     // The password is stored in Base64, so any character of it passes, but
     // the stored form is longer than the password.
-    const QString password = encodePassword(options.value(QStringLiteral("password")));
+    // An SQLite file has no password to ask for.
+    const bool server = ConnectionTarget::fromConnectionString(
+                            QStringLiteral("Data Source=") + quoteConnectionValue(options.value(QStringLiteral("data-source"))))
+                            .engine
+                        == Engine::PostgreSQL;
+    const QString password = encodePassword(passwordOption(options, QStringLiteral("config"), server));
     if (password.size() > kLongestValue)
         throw UsageError(QStringLiteral("config: a palavra-passe de --password é longa demais: guardada (em Base64) "
                                         "ficaria com %1 caracteres, e a configuração só guarda valores até %2 caracteres "

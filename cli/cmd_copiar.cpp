@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/password_input.h"
 #include "component/shared_objects.h"
 #include "platform/connection.h"
 #include "schema/copy_installation.h"
@@ -36,7 +37,7 @@ int copiar(const QStringList& args)
     to.dataSource = options.value(QStringLiteral("data-source")).trimmed();
     to.catalog = options.value(QStringLiteral("catalog")).trimmed();
     to.user = options.value(QStringLiteral("user"));
-    to.password = options.value(QStringLiteral("password"));
+    to.password = passwordOption(options, QStringLiteral("copiar"), true);
     if (to.dataSource.isEmpty() || to.catalog.isEmpty())
         throw UsageError(QStringLiteral("copiar: faltam --data-source ou --catalog."));
     Connection target(QStringLiteral("copiar"));
@@ -53,9 +54,9 @@ int copiar(const QStringList& args)
         // The copy's tables are made as init-db makes them, without the
         // indexes the runs need at scale: init-db's index step follows.
         const QString indexes = addIndexes(target).text();
-        const QString command = QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --password %4")
-                                    .arg(shellWord(to.dataSource), shellWord(to.catalog), shellWord(to.user),
-                                         shellWord(to.password));
+        // The password is not printed: the command reads it as config asks.
+        const QString command = QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --password-stdin")
+                                    .arg(shellWord(to.dataSource), shellWord(to.catalog), shellWord(to.user));
         std::fputs((verification.text() + u'\n' + indexes
                     + QStringLiteral("Cópia concluída e verificada. Para passar a usar o servidor:\n  ")
                     + command + u'\n')

@@ -37,8 +37,15 @@ int login(const QStringList& args)
 {
     const Options options(QStringLiteral("login"), args);
     connectOrFail();
-    if (options.isSet(QStringLiteral("print-connection-string")))
-        std::fputs((Data().SqlServer.connectionString() + u'\n').toUtf8().constData(), stdout);
+    if (options.isSet(QStringLiteral("print-connection-string"))) {
+        // Persist Security Info says whether the password may be shown with
+        // the rest of the connection's settings.
+        LoginSettings settings;
+        readLoginSettings(settings);
+        if (settings.securityInfo.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) != 0)
+            settings.password = QStringLiteral("********");
+        std::fputs((connectionString(settings) + u'\n').toUtf8().constData(), stdout);
+    }
     else
         std::fputs("Ligação à base de dados estabelecida.\n", stdout);
     return 0;

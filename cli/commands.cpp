@@ -18,7 +18,11 @@ const std::vector<Command>& commands()
                 {"data-source", "DS", "Origem dos dados: ficheiro SQLite ou servidor PostgreSQL.", true},
                 {"catalog", "NOME", "Base de dados no servidor."},
                 {"user", "U", "Utilizador da base de dados."},
-                {"password", "P", "Palavra-passe do utilizador."},
+                {"password", "P", "Palavra-passe do utilizador. Fica visível a todos os utilizadores da máquina na "
+                                  "lista de processos: prefira --password-stdin."},
+                {"password-stdin", nullptr, "Lê a palavra-passe da primeira linha da entrada padrão. Sem nenhuma das "
+                                            "duas, num terminal e para um servidor, a palavra-passe é pedida sem "
+                                            "aparecer no ecrã."},
                 {"security-info", "TEXTO", "Valor de Persist Security Info (por omissão False)."},
             },
         },
@@ -104,7 +108,10 @@ const std::vector<Command>& commands()
                 {"data-source", "HOST[,PORTA]", "Servidor de destino, HOST ou HOST,PORTA.", true},
                 {"catalog", "BD", "Base de dados de destino (vazia).", true},
                 {"user", "U", "Utilizador.", true},
-                {"password", "P", "Palavra-passe.", true},
+                {"password", "P", "Palavra-passe. Fica visível a todos os utilizadores da máquina na lista de "
+                                  "processos: prefira --password-stdin."},
+                {"password-stdin", nullptr, "Lê a palavra-passe da primeira linha da entrada padrão. Sem nenhuma das "
+                                            "duas, num terminal, a palavra-passe é pedida sem aparecer no ecrã."},
             },
         },
         {

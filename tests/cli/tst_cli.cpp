@@ -1,12 +1,14 @@
 // The command line as scripts use it: settings, schema, login, exit statuses.
 
 #include "cli/commands.h"
+#include "platform/connection_string.h"
 #include "settings/login.h"
 #include "settings/settings_location.h"
 #include "support/cli_process.h"
 #include "support/test_database.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -35,9 +37,26 @@ private slots:
     }
     void cleanup() { db.reset(); }
 
+    // The password three ways, and login showing it only where Persist
+    // Security Info says it may.
+    void configWritesAHiddenFileThatLoginReads_data()
+    {
+        QTest::addColumn<bool>("fromInput");
+        QTest::addColumn<QString>("securityInfo");
+        QTest::newRow("--password, hidden") << false << "False";
+        QTest::newRow("--password-stdin, hidden") << true << "False";
+        QTest::newRow("--password-stdin, shown") << true << "True";
+    }
     void configWritesAHiddenFileThatLoginReads()
     {
-        QCOMPARE(configure().status, 0);
+        QFETCH(bool, fromInput);
+        QFETCH(QString, securityInfo);
+        const QStringList args{"config", "--data-source", db->dataSource(), "--catalog", db->catalog(), "--user", db->user(),
+                               "--security-info", securityInfo};
+        const Run config = fromInput ? runQuotas(registry, args + QStringList{"--password-stdin"},
+                                                 QProcessEnvironment::systemEnvironment(), db->password().toUtf8() + "\n")
+                                     : quotas(args + QStringList{"--password", db->password()});
+        QCOMPARE(config.status, 0);
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(registry).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
@@ -49,7 +68,34 @@ private slots:
         if (!db->password().isEmpty())
             QVERIFY(!text.contains(db->password().toUtf8()));
         const Run login = quotas({"login", "--print-connection-string"});
-        QCOMPARE(login.out.trimmed() + QString::number(login.status), db->connectionString() + u'0');
+        QString expected = db->connectionString();
+        expected.replace(QStringLiteral("Persist Security Info=False"), QStringLiteral("Persist Security Info=") + securityInfo);
+        if (securityInfo == QLatin1String("False"))
+            expected.replace(QStringLiteral("Password=") + quoteConnectionValue(db->password()) + u';',
+                             QStringLiteral("Password=********;"));
+        QCOMPARE(login.out.trimmed() + QString::number(login.status), expected + u'0');
+    }
+
+    // At a terminal, without a password option, config asks for it for a
+    // server and does not show what is typed.
+    void configAsksAtATerminal()
+    {
+        QProcess terminal;
+        terminal.start(QStringLiteral("script"),
+                       {"-qec",
+                        QStringLiteral("'%1' --registry '%2' config --data-source db.example.org --user quotas")
+                            .arg(QStringLiteral(QUOTAS_CLI_BINARY), registry),
+                        "/dev/null"});
+        QVERIFY(terminal.waitForStarted());
+        QVERIFY(terminal.waitForReadyRead(10000));
+        terminal.write("s3gredo\n");
+        QVERIFY(terminal.waitForFinished(10000));
+        const QByteArray seen = terminal.readAll();
+        QVERIFY2(seen.contains("Palavra-passe da base de dados: ") && !seen.contains("s3gredo"), seen.constData());
+        setRegistryPath(registry);
+        LoginSettings read;
+        QVERIFY(readLoginSettings(read));
+        QCOMPARE(read.password, QStringLiteral("s3gredo"));
     }
 
     void missingSettingsAreNamed()

@@ -35,8 +35,11 @@ class CopyTest : public QObject {
     }
     CliRun copyTo(const TestDatabase& target)
     {
-        return runQuotas(registry, {"copiar", "--data-source", target.dataSource(), "--catalog", target.catalog(), "--user",
-                                    target.user(), "--password", target.password()});
+        // The password as a script gives it, out of the list of processes.
+        return runQuotas(registry,
+                         {"copiar", "--data-source", target.dataSource(), "--catalog", target.catalog(), "--user",
+                          target.user(), "--password-stdin"},
+                         QProcessEnvironment::systemEnvironment(), target.password().toUtf8() + '\n');
     }
 
 private slots:
@@ -79,8 +82,10 @@ private slots:
         QVERIFY2(out.contains("\nÍndices presentes: ix_tbsocios_no_tap, ux_tbquotas_socios_socio"), qPrintable(out));
         QCOMPARE(rowsText(target.connection(), "SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ux_tbquotas_movimentos_due'"),
                  QStringList{"1"});
-        QVERIFY2(out.endsWith(QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --password %4\n")
-                                  .arg(target.dataSource(), target.catalog(), target.user(), target.password())),
+        // The command that switches over reads the password as this one did, and never shows it.
+        QVERIFY2(out.endsWith(QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --password-stdin\n")
+                                  .arg(target.dataSource(), target.catalog(), target.user()))
+                     && !out.contains(target.password()),
                  qPrintable(out));
 
         const QStringList copied = table(target.connection(), QStringLiteral("tbQuotas_Movimentos"));

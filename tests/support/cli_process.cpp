@@ -21,11 +21,14 @@ CliRun finishQuotas(QProcess* p, int timeoutMs)
             QString::fromUtf8(p->readAllStandardError())};
 }
 
-CliRun runQuotas(const QString& registry, const QStringList& args, const QProcessEnvironment& environment)
+CliRun runQuotas(const QString& registry, const QStringList& args, const QProcessEnvironment& environment,
+                 const QByteArray& input)
 {
     QProcess p;
     p.setProcessEnvironment(environment);
     p.start(QStringLiteral(QUOTAS_CLI_BINARY), QStringList{QStringLiteral("--registry"), registry} + args);
+    p.write(input);
+    p.closeWriteChannel();
     return finishQuotas(&p);
 }
 

@@ -22,8 +22,9 @@ QProcess* startQuotas(QObject* parent, const QString& registry, const QStringLis
                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 CliRun finishQuotas(QProcess* process, int timeoutMs = 300000);
 
-// Runs it to the end.
+// Runs it to the end, with input on its standard input.
 CliRun runQuotas(const QString& registry, const QStringList& args,
-                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                 const QByteArray& input = {});
 
 }  // namespace quotas::test

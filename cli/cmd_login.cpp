@@ -45,8 +45,7 @@ int login(const QStringList& args)
         if (settings.securityInfo.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) != 0)
             settings.password = QStringLiteral("********");
         std::fputs((connectionString(settings) + u'\n').toUtf8().constData(), stdout);
-    }
-    else
+    } else
         std::fputs("Ligação à base de dados estabelecida.\n", stdout);
     return 0;
 }

@@ -51,13 +51,10 @@ int copiar(const QStringList& args)
         const CopyVerification verification = copyInstallation(Data().SqlServer, target, [](const QString& line) {
             std::fputs((line + u'\n').toUtf8().constData(), stderr);
         });
-        // The copy's tables are made as init-db makes them, without the
-        // indexes the runs need at scale: init-db's index step follows.
-        const QString indexes = addIndexes(target).text();
         // The password is not printed: the command reads it as config asks.
         const QString command = QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --password-stdin")
                                     .arg(shellWord(to.dataSource), shellWord(to.catalog), shellWord(to.user));
-        std::fputs((verification.text() + u'\n' + indexes
+        std::fputs((verification.text() + u'\n' + verification.indexes
                     + QStringLiteral("Cópia concluída e verificada. Para passar a usar o servidor:\n  ")
                     + command + u'\n')
                        .toUtf8()

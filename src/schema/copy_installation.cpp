@@ -121,23 +121,6 @@ TableComparison compare(Connection& source, Connection& target, const QString& t
     return c;
 }
 
-// Leaves the target as it was found, as far as it can; returns what it could not undo.
-QStringList undoCopy(Connection& target, const QStringList& created, const QStringList& filled)
-{
-    QStringList left;
-    for (const QString& table : schemaTables()) {
-        const bool made = created.contains(table);
-        if (!made && !filled.contains(table))
-            continue;
-        try {
-            target.execute(made ? QStringLiteral("DROP TABLE %1").arg(table) : QStringLiteral("DELETE FROM %1").arg(table));
-        } catch (const QuotasError&) {
-            left << table;
-        }
-    }
-    return left;
-}
-
 }  // namespace
 
 bool TableComparison::matches() const
@@ -189,14 +172,14 @@ CopyVerification copyInstallation(Connection& source, Connection& target, const 
                                             "de dados vazia; nada foi alterado.")
                                  .arg(holding.join(QStringLiteral(", "))));
 
-    QStringList created;
-    QStringList filled;
+    // The whole copy is one transaction of the server's, tables, rows,
+    // sequences and indexes alike: a copy that fails, or is killed, or
+    // whose comparison differs, leaves the target exactly as it was.
     try {
-        created = createSchema(target);
+        Transaction whole(target);
+        createSchema(target);
         CopyVerification verification;
         for (const QString& table : schemaTables()) {
-            if (!created.contains(table))
-                filled << table;
             const qint64 copied = source.hasTable(table) ? copyTable(source, target, table) : 0;
             if (progress)
                 progress(source.hasTable(table) ? QStringLiteral("%1: %2 registos copiados").arg(table).arg(copied)
@@ -207,15 +190,13 @@ CopyVerification copyInstallation(Connection& source, Connection& target, const 
             verification.tables << compare(source, target, table);
         if (!verification.matches())
             throw DbError(verification.text() + QStringLiteral("\nA cópia não confere com a origem."));
+        // The copy's tables are made as init-db makes them, without the
+        // indexes the runs need at scale: init-db's index step follows.
+        verification.indexes = addIndexes(target).text();
+        whole.commit();
         return verification;
     } catch (const QuotasError& e) {
-        const QStringList left = undoCopy(target, created, filled);
-        QString text = e.message();
-        text += left.isEmpty() ? QStringLiteral("\nA base de dados de destino ficou como estava.")
-                               : QStringLiteral("\nNão foi possível desfazer a cópia: apague na base de dados de destino as "
-                                                "tabelas %1.")
-                                     .arg(left.join(QStringLiteral(", ")));
-        throw DbError(text);
+        throw DbError(e.message() + QStringLiteral("\nA base de dados de destino ficou como estava."));
     }
 }
 

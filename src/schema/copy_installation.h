@@ -34,6 +34,7 @@ struct TableComparison {
 
 struct CopyVerification {
     QList<TableComparison> tables;
+    QString indexes;  // what the index step added, as init-db tells it
     bool matches() const;
     QString text() const;
 };
@@ -41,10 +42,10 @@ struct CopyVerification {
 // Copies every table of the dues database, and the host's tables the module
 // reads, from source into an empty target, keys and all, creating the tables
 // as init-db does; then moves the target's key sequences past the copied
-// keys and compares both sides table by table. Each table is copied in one
-// transaction. A copy that fails, or whose comparison differs, drops again
-// the tables it created (and empties those it found empty); what could not
-// be dropped is named in the error. progress receives one line per table.
+// keys, compares both sides table by table and adds init-db's indexes. All of
+// it is one transaction on the target: a copy that fails, is interrupted or
+// whose comparison differs leaves nothing behind. progress receives one line
+// per table.
 CopyVerification copyInstallation(Connection& source, Connection& target,
                                   const std::function<void(const QString&)>& progress = {});
 

@@ -298,11 +298,14 @@ void moveSequencesPastKeys(Connection& connection)
         // out before: keys of deleted rows are not given out again. A host's
         // table whose key is not ours is left alone.
         try {
+            // Within a caller's transaction a failure undoes this step only.
+            Transaction step(connection);
             connection.execute(QStringLiteral("SELECT setval(s, GREATEST((SELECT COALESCE(MAX(%1), 0) FROM %2) + 1, "
                                               "COALESCE(pg_sequence_last_value(s) + 1, 1)), false) FROM (SELECT "
                                               "pg_get_serial_sequence(?, ?)::regclass AS s) q WHERE s IS NOT NULL")
                                    .arg(key, table.name),
                                {table.name.toLower(), key});
+            step.commit();
         } catch (const DbError&) {
         }
     }

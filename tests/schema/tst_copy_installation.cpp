@@ -13,6 +13,9 @@
 #include "support/test_database.h"
 
 #include <QRegularExpression>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QTest>
 
 using namespace quotas;
@@ -121,6 +124,41 @@ private slots:
             if (target.connection().hasTable(name))
                 left << name;
         QCOMPARE(left, QStringList{"extras"});
+    }
+
+    // A copy killed half-way leaves nothing behind: here it is held at the
+    // last table it creates (another session is creating one of that name)
+    // and killed there, after every other table was made.
+    void aKilledCopyLeavesNothing()
+    {
+        TestDatabase target(Engine::PostgreSQL, false);
+        auto holder = target.openAnother(QStringLiteral("holder"));
+        holder->begin();
+        holder->execute(QStringLiteral("CREATE TABLE tbsexos (code VARCHAR(1))"));
+        QProcess* copy = startQuotas(this, registry,
+                                     {"copiar", "--data-source", target.dataSource(), "--catalog", target.catalog(), "--user",
+                                      target.user(), "--password-stdin"});
+        QVERIFY(copy->waitForStarted());
+        copy->write(target.password().toUtf8() + '\n');
+        QVERIFY(copy->waitForBytesWritten());
+        copy->closeWriteChannel();
+        QDeadlineTimer deadline(20000);
+        while (target.connection()
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                          "wait_event_type = 'Lock'"))
+                   .toInt()
+                   == 0
+               && !deadline.hasExpired())
+            QThread::msleep(20);
+        QVERIFY(!deadline.hasExpired());
+        copy->kill();
+        copy->waitForFinished();
+        holder->rollback();
+        QStringList left;
+        for (const QString& name : schemaTables())
+            if (target.connection().hasTable(name))
+                left << name;
+        QCOMPARE(left, QStringList());
     }
 
     // Members numbered by the host and then demo members on the same database.

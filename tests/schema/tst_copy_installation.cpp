@@ -144,9 +144,9 @@ private slots:
         copy->closeWriteChannel();
         QDeadlineTimer deadline(20000);
         while (target.connection()
-                   .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                                          "wait_event_type = 'Lock'"))
-                   .toInt()
+                       .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                              "wait_event_type = 'Lock'"))
+                       .toInt()
                    == 0
                && !deadline.hasExpired())
             QThread::msleep(20);

@@ -2,25 +2,20 @@
 #include "cli/options.h"
 #include "component/shared_objects.h"
 #include "settings/login.h"
-#include "settings/registry_file.h"
 #include "settings/settings_location.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
 namespace quotas::cli {
 
 void missingSetting(const QString& name)
 {
-    // A value the reader cannot find may be in a file it cannot read: say
-    // which file and which line, not which value.
-    if (QFileInfo::exists(registryPath())) {
-        try {
-            RegistryFile::load(registryPath());
-        } catch (const QuotasError& e) {
-            throw UsageError(e.message());
-        }
-    }
+    // A value the reader cannot find may be in a file this account may not
+    // read, or one it cannot parse: say which file and what to do (or which
+    // line), not which value.
+    const SettingsProblem problem = settingsProblem(registryPath());
+    if (!problem.missing && !problem.text.isEmpty())
+        throw UsageError(problem.text);
     throw UsageError(QStringLiteral("falta a configuração \"%1\" em %2 (use \"quotas config\").").arg(name, registryPath()));
 }
 

@@ -72,9 +72,11 @@ int main(int argc, char** argv)
         try {
             connected = general.Login();
             if (!connected) {
-                quotas::msgBox(QStringLiteral("Não foi encontrada a configuração da base de dados em %1.\n\n"
-                                              "Escreva-a com \"quotas config\".")
-                                   .arg(quotas::registryPath()),
+                const QString problem = quotas::settingsProblem(quotas::registryPath()).text;
+                quotas::msgBox(problem.isEmpty() ? QStringLiteral("Falta um valor na configuração da base de dados em %1.\n\n"
+                                                                  "Escreva-a de novo com \"quotas config\".")
+                                                       .arg(quotas::registryPath())
+                                                 : problem,
                                quotas::Buttons::Ok, quotas::Icon::Critical);
                 status = 2;
             }

@@ -10,7 +10,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quotas {
 
@@ -381,6 +383,8 @@ void RegistryFile::save(const QString& path) const
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw QuotasError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(info.absolutePath()));
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw QuotasError(QStringLiteral("Não foi possível escrever \"%1\": %2").arg(path, file.errorString()));
@@ -388,6 +392,18 @@ void RegistryFile::save(const QString& path) const
     if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
         throw QuotasError(QStringLiteral("Não foi possível proteger \"%1\".").arg(path));
     file.write(bytes);
+    // The file replaced keeps whom it was for. A new one written by the
+    // administrator is for the clerks' group too, where there is one.
+    bool given = true;
+    if (existed) {
+        given = (before.st_uid == ::geteuid() && before.st_gid == ::getegid())
+                || ::fchown(file.handle(), before.st_uid, before.st_gid) == 0;
+        given = given && ::fchmod(file.handle(), before.st_mode & 07777) == 0;
+    } else if (const group* clerks = ::geteuid() == 0 ? ::getgrnam("quotas") : nullptr) {
+        given = ::fchown(file.handle(), 0, clerks->gr_gid) == 0 && ::fchmod(file.handle(), S_IRUSR | S_IWUSR | S_IRGRP) == 0;
+    }
+    if (!given)
+        throw QuotasError(QStringLiteral("Não foi possível dar a \"%1\" o dono, o grupo e as permissões que tinha.").arg(path));
     if (!file.commit())
         throw QuotasError(QStringLiteral("Não foi possível escrever \"%1\": %2").arg(path, file.errorString()));
 }

@@ -10,4 +10,15 @@ QString systemRegistryPath();
 void setRegistryPath(const QString& path);  // empty: no longer given
 QString registryPath();
 
+// Why the connection settings cannot be read from the settings file at path,
+// in Portuguese and with what to do: the file is missing, or it is there but
+// this account may not read it (it belongs to the administrator and the
+// clerks' group "quotas"), or it is malformed (its line). Empty text when it
+// reads.
+struct SettingsProblem {
+    bool missing = false;
+    QString text;
+};
+SettingsProblem settingsProblem(const QString& path);
+
 }  // namespace quotas

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quotas;
 using namespace quotas::test;
@@ -59,7 +61,11 @@ private slots:
         QCOMPARE(config.status, 0);
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(registry).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, 0600u);
+        // Written by the administrator where the clerks' group exists, it is theirs to read too.
+        const group* clerks = ::geteuid() == 0 ? ::getgrnam("quotas") : nullptr;
+        QCOMPARE(info.st_mode & 0777, clerks ? 0640u : 0600u);
+        if (clerks)
+            QCOMPARE(info.st_gid, clerks->gr_gid);
         QFile file(registry);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
@@ -146,6 +152,38 @@ private slots:
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains(named), qPrintable(run.err));
         QVERIFY(!QFile::exists(registry));
+    }
+
+    // A file rewritten keeps whom it was for; one this account may not read
+    // is named as such, with what to ask the administrator.
+    void configKeepsTheFilesOwnerGroupAndMode()
+    {
+        QCOMPARE(quotas({"config", "--data-source", "q.db"}).status, 0);
+        const QByteArray path = QFile::encodeName(registry);
+        QCOMPARE(::chmod(path.constData(), 0604), 0);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QCOMPARE(::chown(path.constData(), 1, 1), 0);
+        QCOMPARE(quotas({"config", "--data-source", "outra.db"}).status, 0);
+        struct stat info {};
+        QCOMPARE(::stat(path.constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0604u);
+        QCOMPARE(info.st_uid, root ? 1u : ::geteuid());
+        if (!root)
+            return;
+        // Another account, outside the group, cannot read it.
+        QCOMPARE(::chmod(path.constData(), 0600), 0);
+        QProcess clerk;
+        clerk.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(QUOTAS_CLI_BINARY),
+                                                "--registry", registry, "login"});
+        QVERIFY(clerk.waitForFinished());
+        const QString err = QString::fromUtf8(clerk.readAllStandardError());
+        QCOMPARE(clerk.exitCode(), 2);
+        QVERIFY2(err.contains(QStringLiteral("A configuração da base de dados existe em %1, mas a conta \"nobody\" não a pode "
+                                             "ler")
+                                  .arg(registry))
+                     && err.contains("sudo adduser nobody quotas"),
+                 qPrintable(err));
     }
 
     // The longest values config takes read back whole.

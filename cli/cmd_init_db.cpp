@@ -7,6 +7,7 @@
 #include "settings/settings_location.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -23,10 +24,21 @@ int initDb(const QStringList& args)
     Connection connection(QStringLiteral("init-db"));
     connection.setConnectionString(connectionString(settings));
     const ConnectionTarget target = ConnectionTarget::fromConnectionString(connection.connectionString());
+    const bool newFile = target.engine == Engine::SQLite && !QFileInfo::exists(target.file);
     if (target.engine == Engine::SQLite)
         QDir().mkpath(QFileInfo(target.file).absolutePath());
     connection.open(Connection::OpenMode::CreateIfMissing);
     const QStringList created = createSchema(connection);
+    // Every clerk writes the database a new file becomes: the group (quotas,
+    // in a folder that passes its group on, as /var/lib/quotas does) may
+    // write it and its log files, which SQLite makes as the database is.
+    if (newFile) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            QFile file(target.file + QLatin1String(suffix));
+            if (file.exists())
+                file.setPermissions(file.permissions() | QFile::ReadGroup | QFile::WriteGroup);
+        }
+    }
     // Members the host numbered itself must not meet the demo's. Without
     // demo members the host's sequences are none of init-db's business.
     if (demo > 0)

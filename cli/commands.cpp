@@ -11,8 +11,10 @@ const std::vector<Command>& commands()
             .name = "config",
             .run = config,
             .summary = "grava a configuração da ligação à base de dados",
-            .description = "Grava as cinco definições da ligação no ficheiro de configuração (criando a pasta, "
-                           "com o modo 0600) e mantém as outras chaves que ele tenha. A origem dos dados é um "
+            .description = "Grava as cinco definições da ligação no ficheiro de configuração (criando a pasta; um "
+                           "ficheiro novo fica com o modo 0600, ou root:quotas 0640 quando escrito pelo administrador; "
+                           "um ficheiro que já existe mantém o dono, o grupo e o modo) e mantém as outras chaves que "
+                           "ele tenha. A origem dos dados é um "
                            "ficheiro SQLite (um caminho) ou um servidor PostgreSQL (\"máquina\" ou \"máquina,porta\").",
             .options = {
                 {"data-source", "DS", "Origem dos dados: ficheiro SQLite ou servidor PostgreSQL.", true},

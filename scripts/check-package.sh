@@ -33,9 +33,13 @@ echo "== lintian"
 lintian --fail-on error --allow-root "$deb"
 
 work=$(mktemp -d)
+# A clerk's account reaches its own folder in here.
+chmod 711 "$work"
 installed=""
+clerk=""
 cleanup() {
   [ -n "$installed" ] && dpkg --purge quotas >/dev/null
+  [ -n "$clerk" ] && userdel "$clerk" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -48,6 +52,10 @@ if [ "$(id -u)" -eq 0 ]; then
   # A real installation, removed again by the trap (purge: the conffile too).
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$src/$deb" >/dev/null
   installed=yes
+  # A clerk: an ordinary account in the group quotas, as "adduser NAME quotas" makes one.
+  clerk=quotas-clerk-$$
+  useradd --no-create-home --shell /usr/sbin/nologin --groups quotas "$clerk"
+  install -d -o "$clerk" "$work/clerk"
   bin=/usr/bin
   # The administrator's letterhead is the conffile in /etc/quotas.
   sed -i 's/^nome = .*/nome = Sindicato de Ensaio/' /etc/quotas/letterhead.txt
@@ -80,6 +88,22 @@ if [ -n "$installed" ]; then
   rm /etc/quotas/letterhead.txt
   q cartas --pdf "$work/cartas.pdf"
   pdftotext "$work/cartas.pdf" - | grep >/dev/null "Sindicato dos Trabalhadores"
+  # The administrator's settings and database, as the README's installation writes them.
+  "$bin/quotas" config --data-source /var/lib/quotas/quotas.db
+  "$bin/quotas" init-db --demo 20 >/dev/null
+  test "\$(stat -c '%U:%G %a' /etc/quotas/registry.reg)" = "root:quotas 640"
+  test "\$(stat -c '%U:%G %a' /var/lib/quotas)" = "root:quotas 2775"
+  test "\$(stat -c '%G %a' /var/lib/quotas/quotas.db)" = "quotas 664"
+  # The clerk's month, and the messages of an account outside the group.
+  run_as() { runuser -u "\$1" -- env HOME="$work/clerk" QT_QPA_PLATFORM=offscreen "$bin/quotas" "\${@:2}"; }
+  run_as "$clerk" login
+  status=0; run_as "$clerk" gerar --ano 2026 --mes 2 >/dev/null || status=\$?
+  [ \$status -eq 0 ] || [ \$status -eq 3 ]
+  run_as "$clerk" listagem --pdf "$work/clerk/listagem.pdf"
+  status=0; run_as nobody login 2>"$work/clerk/nobody.err" || status=\$?
+  [ \$status -eq 2 ]
+  grep >/dev/null "não a pode ler" "$work/clerk/nobody.err"
+  grep >/dev/null "sudo adduser nobody quotas" "$work/clerk/nobody.err"
 fi
 RUN
 if unshare -m true 2>/dev/null; then
@@ -89,6 +113,15 @@ else
   status=0
   bash "$work/run.sh" || status=$?
   mv "$src.away" "$src"
-  exit $status
+  [ $status -eq 0 ] || exit $status
+fi
+if [ -n "$installed" ]; then
+  # Purging keeps the clerks' group and the database, which are the union's.
+  dpkg --purge quotas >/dev/null
+  installed=""
+  getent group quotas >/dev/null
+  test -f /var/lib/quotas/quotas.db
+  test ! -e /etc/quotas/registry.reg
+  rm -rf /var/lib/quotas
 fi
 echo "check-package: done in $((SECONDS - started)) s"

@@ -120,6 +120,15 @@ private slots:
         QCOMPARE(db->connection().scalar(QStringLiteral("SELECT COUNT(*) FROM tbSocios")).toInt(), 25);
     }
 
+    // A database file init-db makes is the group's to write, log files too.
+    void initDbMakesANewFileTheGroupsToWrite()
+    {
+        const QString file = db->scratch(QStringLiteral("var/quotas.db"));
+        QCOMPARE(quotas({"config", "--data-source", file}).status, 0);
+        QCOMPARE(quotas({"init-db"}).status, 0);
+        QVERIFY((QFile::permissions(file) & (QFile::ReadGroup | QFile::WriteGroup)) == (QFile::ReadGroup | QFile::WriteGroup));
+    }
+
     // Exit 2 with a message on stderr that names what is wrong; config
     // writes nothing then.
     void usageProblemsExitWithTwo_data()

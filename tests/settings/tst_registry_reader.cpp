@@ -168,7 +168,7 @@ private slots:
 
     // Regression: a file from the registry editor (UTF-16 with its mark,
     // CRLF) was written back as UTF-8.
-    void writingKeepsTheFileAsItWasAndHidesIt_data()
+    void writingKeepsTheFileAsItWas_data()
     {
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("encoding");  // UTF-16LE, UTF-8 or Windows-1252
@@ -177,7 +177,7 @@ private slots:
         QTest::newRow("UTF-8, LF") << u"Windows Registry Editor Version 5.00"_s << u"UTF-8"_s << u"\n"_s;
         QTest::newRow("REGEDIT4, ANSI, CRLF") << u"REGEDIT4"_s << u"Windows-1252"_s << u"\r\n"_s;
     }
-    void writingKeepsTheFileAsItWasAndHidesIt()
+    void writingKeepsTheFileAsItWas()
     {
         QFETCH(QString, header);
         QFETCH(QString, encoding);
@@ -190,6 +190,7 @@ private slots:
         QStringEncoder encoder(wide ? QStringEncoder::Utf16LE : QStringEncoder::Latin1);
         const QByteArray bytes = encoding == "UTF-8" ? text.toUtf8() : QByteArray(wide ? "\xFF\xFE" : "") + QByteArray(encoder(text));
         const QString path = writeFile(bytes);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         const RegistryFile before = RegistryFile::load(path);
         RegistryFile file = RegistryFile::load(path);
         file.setString(kKey, QStringLiteral("DTUSER"), QStringLiteral("João \"quoted\" \\ value"));
@@ -197,7 +198,7 @@ private slots:
         file.save(path);
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, 0600u);
+        QCOMPARE(info.st_mode & 0777, 0640u);  // as the administrator left it
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray after = written.readAll();

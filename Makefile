@@ -29,7 +29,7 @@ bench:
 	scripts/bench.sh
 
 package:
-	scripts/setup.sh
+	scripts/setup.sh quotas-host quotas-cli quotas-compressed-docs
 	cmake --build build --target package
 
 clean:

@@ -23,6 +23,7 @@ fi
 echo "check-package: checkers ready after $((SECONDS - started)) s"
 
 rm -f build/quotas_*.deb
+cmake --build build -j2 --target quotas-host quotas-cli quotas-compressed-docs >/dev/null
 cmake --build build -j2 --target package >/dev/null
 deb=$(ls build/quotas_*_amd64.deb)
 echo "== $deb"

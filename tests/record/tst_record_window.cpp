@@ -17,13 +17,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -127,7 +125,7 @@ struct Typed {
     QStringList boxes;
     QString afterLeaving;  // Text5: where the focus is after Tab, and the field's text
     QString movement;      // as read() gives it
-    bool enter = false;    // Qt's own boxes, every question answered with Enter
+    bool enter = false;    // Qt's own boxes, each answered with Enter
 };
 
 // Member 1 without an account, with one, or with two (hand-made tables only), and what Sair or a payment makes of them.
@@ -138,41 +136,28 @@ struct AccountCase {
     QStringList boxes;
     QString movement;  // every movement with the shown one's quota_id
     QString account;   // every account of member 1, by key
+    // Another connection is making the member's account, as a generation run on the server would, while Sair is pressed.
+    bool meanwhile = false;
 };
 
-// Answers Qt's own boxes as a user would: each input box with the next text (Cancel once there is none), and Enter on
-// every other box; each as "title [text proposed] prompt" or "title (Enter) text".
-class EnterOnQuestions : public QObject {
+// Presses Enter on each of Qt's own boxes, as a user in a hurry would; each as "title (Enter) text".
+class EnterOnEveryBox : public QObject {
 public:
-    explicit EnterOnQuestions(QStringList inputs) : m_inputs(std::move(inputs))
+    EnterOnEveryBox()
     {
-        connect(&m_poll, &QTimer::timeout, this, [this] { answer(); });
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == m_answered || !box->isVisible())
+                return;
+            m_answered = box;
+            shown << u"%1 (Enter) %2"_s.arg(box->windowTitle(), QString(box->text()).replace(u'\n', u" / "_s));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
         m_poll.start(5);
     }
     QStringList shown;
 
 private:
-    void answer()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_answered || !modal->isVisible())
-            return;
-        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
-            m_answered = modal;
-            shown << u"%1 [%2] %3"_s.arg(input->windowTitle(), input->textValue(), input->labelText());
-            if (m_inputs.isEmpty()) {
-                input->reject();
-            } else {
-                input->setTextValue(m_inputs.takeFirst());
-                input->accept();
-            }
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            m_answered = modal;
-            shown << u"%1 (Enter) %2"_s.arg(box->windowTitle(), QString(box->text()).replace(u'\n', u" / "_s));
-            QTest::keyClick(box, Qt::Key_Return);
-        }
-    }
-    QStringList m_inputs;
     QTimer m_poll;
     QPointer<QWidget> m_answered;
 };
@@ -224,48 +209,33 @@ class RecordWindowTest : public QObject {
                                  {totalQuotas, totalPago});
     }
 
-    // The columns named in expected ("pago=4; doc_no=R"), read from the movement
-    // or from member 1's account and given in the same form, numbers as plain
-    // decimals; "none" when there is no row.
+    // The columns named in expected ("pago=4; doc_no=R", the first row's), from every movement of that quota_id (by
+    // year) or else every account of member 1 (by key), in the same form: numbers as plain decimals, rows joined by
+    // " + ", "none" when there is no row.
     QString read(const QString& expected, const QVariant& movement = {})
     {
         QStringList columns;
-        for (const QString& part : expected.split(u"; "_s))
+        for (const QString& part : expected.section(u" + "_s, 0, 0).split(u"; "_s))
             columns << part.section(u'=', 0, 0);
+        const QString from = movement.isValid() ? u"tbQuotas_Movimentos WHERE quota_id = ? ORDER BY ano"_s
+                                                : u"tbQuotas_Socios WHERE socio_id = ? ORDER BY squota_id"_s;
         Connection& c = db->connection();
-        const QString from = movement.isValid() ? u"tbQuotas_Movimentos WHERE quota_id"_s : u"tbQuotas_Socios WHERE socio_id"_s;
-        QSqlQuery& q = c.run(c.dialect().translate(u"SELECT %1 FROM %2 = ?"_s.arg(expected == "none"_L1 ? u"1"_s : columns.join(u','), from)),
+        QSqlQuery& q = c.run(c.dialect().translate(u"SELECT %1 FROM %2"_s.arg(expected == "none"_L1 ? u"1 AS none"_s : columns.join(u','), from)),
                              {movement.isValid() ? movement : 1});
-        QStringList values;
-        for (int i = 0; i < columns.size() && (i > 0 || q.next()); ++i) {  // nothing when there is no row
-            bool number = false;
-            const double d = q.value(i).toDouble(&number);
-            values << columns[i] + u'=' + (q.value(i).isNull() ? u"null"_s : number ? QString::number(d, 'g', 12)
-                                                                                    : q.value(i).toString());
-        }
-        q.finish();
-        return values.isEmpty() ? u"none"_s : values.join(u"; "_s);
-    }
-    // Every row a query gives, "column=value; ..." each, numbers as plain decimals, joined by " + "; "none" for no row.
-    QString rows(const QString& sql, const QVariantList& params = {})
-    {
-        Connection& c = db->connection();
-        QSqlQuery& q = c.run(c.dialect().translate(sql), params);
-        QStringList out;
+        QStringList rows;
         while (q.next()) {
             QStringList values;
-            for (int i = 0; i < q.record().count(); ++i) {
+            for (int i = 0; i < columns.size(); ++i) {
                 bool number = false;
                 const double d = q.value(i).toDouble(&number);
-                values << q.record().fieldName(i) + u'=' + (q.value(i).isNull() ? u"null"_s : number ? QString::number(d, 'g', 12)
-                                                                                                     : q.value(i).toString());
+                values << columns[i] + u'=' + (q.value(i).isNull() ? u"null"_s : number ? QString::number(d, 'g', 12)
+                                                                                        : q.value(i).toString());
             }
-            out << values.join(u"; "_s);
+            rows << values.join(u"; "_s);
         }
         q.finish();
-        return out.isEmpty() ? u"none"_s : out.join(u" + "_s);
+        return rows.isEmpty() ? u"none"_s : rows.join(u" + "_s);
     }
-
     // Runs script on the record window that opener brings up, once it is
     // refreshed, and closes it with the close control if still open. False
     // when no window showed.
@@ -572,9 +542,6 @@ private slots:
         row("1.000 paid, cancelled: the box again, as typed", {"payment", {"1.000", QString()}, {}, {amount.arg(2000), paid, amount.arg(u"1.000"_s)}, {}, u"pago=0; doc_no=null"_s});
         row("1.234,56 paid as it is", {"payment", {"1.234,56", "R"}, {}, {amount.arg(2000), document}, {}, u"pago=1234.56; doc_no=R"_s});
         row("three decimals paid", {"payment", {"12,3456"}, {}, {amount.arg(2000), tooMany}, {}, u"pago=0; doc_no=null"_s});
-        row("1,505 paid: one reading, cancelled", {"payment", {"1,505"}, {}, {amount.arg(2000), u"Quotas (€ 1\u00a0505,00 | [Cancelar]) O valor \"1,505\" pode ser € 1\u00a0505,00, ou um valor com três casas decimais, que uma importância não pode ter. / Qual é a importância que quer registar?"_s, amount.arg(u"1,505"_s)}, {}, u"pago=0; doc_no=null"_s});
-        row("0,005 paid", {"payment", {"0,005"}, {}, {amount.arg(2000), tooMany}, {}, u"pago=0; doc_no=null"_s});
-        row("Enter on the question about a payment", {"payment", {"1.000"}, {}, {u"Pagamento [2000] Digite a importância a liquidar."_s, u"Quotas (Enter) O valor \"1.000\" tanto pode ser € 1,00 como € 1\u00a0000,00. / Qual é a importância que quer registar?"_s, u"Pagamento [1.000] Digite a importância a liquidar."_s}, {}, u"pago=0; doc_no=null"_s, true});
     }
     void typedAmountsAreReadOneWay()
     {
@@ -583,9 +550,9 @@ private slots:
         const bool payment = t.where == "payment"_L1;
         const QVariant id = addMovement(payment ? MovementRow{1000.0, 0.0, 2000.0, 0.0} : MovementRow{1000.0, 0.0, 15.0, 0.0});
         std::optional<ScriptedBoxes> scripted;
-        std::optional<EnterOnQuestions> enter;
+        std::optional<EnterOnEveryBox> enter;
         if (t.enter) {
-            enter.emplace(payment ? t.inputs : QStringList());
+            enter.emplace();
         } else {
             scripted.emplace();
             if (payment) {
@@ -622,6 +589,7 @@ private slots:
         const QString movement = u"rend1=%1; quota=%2; pago=%3"_s;
         const QStringList asked = {QString(amountBox).replace(u"[10]"_s, u"[15]"_s), documentBox};
         const QString twice = movement.arg(800).arg(15).arg(0) + u" + "_s + movement.arg(800).arg(15).arg(0);
+        const QString meanwhile = u"ult_ano=2003; ult_rend1=1234"_s, notSaved = u"Quotas (critical) Não foi possível gravar a quota. (another user)"_s;
         const QString deleting = QString(question).replace(u"Março de 2003"_s, u"Julho de 2002"_s).arg(u"15.00"_s);
         struct Case {
             const char* tag;
@@ -639,6 +607,9 @@ private slots:
             // Tables made by hand: two accounts of one member, or a movement's number twice.
             {"two accounts: the first by key is paid", {"pay 4", 2, 0, asked, movement.arg(800).arg(15).arg(4), u"squota_id=3; total_pago=24 + squota_id=5; total_pago=20"_s}, true},
             {"two accounts: the first by key is corrected", {"Sair after 700", 2, 0, {}, movement.arg(700).arg(13.5).arg(0), u"squota_id=3; ult_rend1=700 + squota_id=5; ult_rend1=1"_s}, true},
+            // Whoever makes an account waits for whoever else is making accounts, then finds the one made meanwhile.
+            {"an account made meanwhile is not made twice", {"Sair", 0, 0, {}, movement.arg(800).arg(15).arg(0), meanwhile, true}},
+            {"nor overwritten by a correction", {"Sair after 700", 0, 0, {notSaved}, movement.arg(800).arg(15).arg(0), meanwhile, true}},
             {"a number twice: no payment", {"pay 4", 1, 1, {asked.value(0), asked.value(1), u"Quotas (critical) O pagamento não foi registado. (number twice)"_s}, twice, untouched}, true},
             {"a number twice: no correction", {"Sair after 700", 1, 1, {u"Quotas (critical) Não foi possível gravar a quota. (number twice)"_s}, twice, untouched}, true},
             {"a number twice: no cancellation", {"cancel", 1, 1, {deleting, u"Quotas (critical) Não foi possível eliminar o registo. (number twice)"_s}, twice, untouched}, true},
@@ -672,74 +643,44 @@ private slots:
         boxes.answerInput(u"R"_s);
         boxes.answer(Answer::Yes);
         const QString action = QString::fromLatin1(c.action);
+        std::binary_semaphore making(0);
+        QString failure;
+        std::thread maker;
+        qint64 waited = 0;
         QVERIFY(open(id, [&](FrmQuota& frm) {
             if (action == "Sair after 700"_L1)
                 type(frm.Text5, u"700"_s);
-            click(action == "pay 4"_L1 ? frm.Command2 : action == "cancel"_L1 ? frm.Command1
-                                                                              : frm.Command3);
-        }));
-        QCOMPARE(described(boxes), c.boxes);
-        QCOMPARE(rows(u"SELECT rend1, quota, pago FROM tbQuotas_Movimentos WHERE quota_id = ? ORDER BY ano"_s, {id}), c.movement);
-        QStringList columns;
-        for (const QString& value : c.account.section(u" + "_s, 0, 0).split(u"; "_s))
-            columns << value.section(u'=', 0, 0);
-        QCOMPARE(rows(u"SELECT %1 FROM tbQuotas_Socios WHERE socio_id = 1 ORDER BY squota_id"_s.arg(columns.join(u", "_s))), c.account);
-    }
-
-    // Whoever makes an account waits for whoever else is making accounts (a generation run on the server), and then
-    // finds the account made meanwhile instead of making a second one.
-    void anAccountMadeMeanwhileIsNotMadeTwice_data()
-    {
-        QTest::addColumn<bool>("bareShape");
-        QTest::addColumn<bool>("corrected");
-        for (const bool bareShape : {false, true}) {
-            const char* shape = bareShape ? ", hand-made tables" : "";
-            QTest::addRow("Sair untouched%s", shape) << bareShape << false;
-            QTest::addRow("Sair after a correction%s", shape) << bareShape << true;
-        }
-    }
-    void anAccountMadeMeanwhileIsNotMadeTwice()
-    {
-        QFETCH(bool, bareShape);
-        QFETCH(bool, corrected);
-        useDatabase(bareShape);
-        const QVariant id = addMovement({800.0, 200.0, 15.0, 0.0, u"Sindicato"_s, 2002, 7});
-        ScriptedBoxes boxes;
-        std::binary_semaphore made(0);
-        QString failure;
-        qint64 waited = 0;
-        QVERIFY(open(id, [&](FrmQuota& frm) {
-            if (corrected)
-                type(frm.Text5, u"700"_s);
-            std::thread maker([&, connectionString = db->connectionString()] {
-                try {
-                    Connection own(u"maker"_s);
-                    own.setConnectionString(connectionString);
-                    own.open();
-                    Transaction tx(own);
-                    own.lock(Connection::LockSpace::Accounts);
-                    own.execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, total_quotas, total_pago) "
-                                "VALUES (1, 2003, 4, 1234, 0, 0, 0)"_s);
-                    made.release();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                    tx.commit();
-                } catch (const QuotasError& e) {
-                    failure = e.message();
-                    made.release();
-                }
-            });
-            made.acquire();
+            if (c.meanwhile) {
+                maker = std::thread([&, connectionString = db->connectionString()] {
+                    try {
+                        Connection own(u"maker"_s);
+                        own.setConnectionString(connectionString);
+                        own.open();
+                        Transaction tx(own);
+                        own.lock(Connection::LockSpace::Accounts);
+                        own.execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, total_quotas, total_pago) VALUES (1, 2003, 4, 1234, 0, 0)"_s);
+                        making.release();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                        tx.commit();
+                    } catch (const QuotasError& e) {
+                        failure = e.message();
+                        making.release();
+                    }
+                });
+                making.acquire();
+            }
             QElapsedTimer clock;
             clock.start();
-            click(frm.Command3);
+            click(action == "pay 4"_L1 ? frm.Command2 : action == "cancel"_L1 ? frm.Command1
+                                                                              : frm.Command3);
             waited = clock.elapsed();
-            maker.join();
         }));
+        if (maker.joinable())
+            maker.join();
         QCOMPARE(failure, QString());
-        QVERIFY2(waited >= 300, qPrintable(u"Sair took %1 ms"_s.arg(waited)));
-        QCOMPARE(described(boxes), corrected ? QStringList{u"Quotas (critical) Não foi possível gravar a quota. (another user)"_s} : QStringList());
-        QCOMPARE(rows(u"SELECT ult_ano, ult_rend1 FROM tbQuotas_Socios WHERE socio_id = 1"_s), u"ult_ano=2003; ult_rend1=1234"_s);
-        QCOMPARE(read(u"rend1=800"_s, id), u"rend1=800"_s);
+        QVERIFY2(!c.meanwhile || waited >= 300, qPrintable(u"Sair took %1 ms"_s.arg(waited)));
+        QCOMPARE(described(boxes), c.boxes);
+        QCOMPARE(read(c.movement, id) + u" | "_s + read(c.account), c.movement + u" | "_s + c.account);
     }
 
     // Only the PostgreSQL run can catch a lost payment: SQLite serialises

@@ -24,6 +24,10 @@ QList<QVariant> addDues(Connection& c)
                              "FROM tbSocios"));
     c.execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, total_quotas, total_pago) "
                              "SELECT socio_id, 2003, 1, 15, 0 FROM tbSocios"));
+    // The host hands the window numbered movements; a file made by hand
+    // leaves the numbering to whoever adds the rows.
+    if (c.engine() == Engine::SQLite)
+        c.execute(QStringLiteral("UPDATE tbQuotas_Movimentos SET quota_id = rowid WHERE quota_id IS NULL"));
     tx.commit();
     Recordset keys;
     keys.open(QStringLiteral("SELECT socio_id FROM tbSocios ORDER BY socio_id"), c, Cursor::ForwardOnly, Lock::ReadOnly);

@@ -19,7 +19,24 @@ QWidget* owner()
     return QApplication::activeWindow();
 }
 
+QMessageBox::Icon qtIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
 }  // namespace
+
+std::optional<int> MessageBoxes::choose(const QString&, const QStringList&, int, Icon, const QString&)
+{
+    return std::nullopt;
+}
 
 QString applicationTitle()
 {
@@ -44,6 +61,11 @@ Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
     return boxes().message(text, buttons, icon, title.isEmpty() ? applicationTitle() : title);
 }
 
+std::optional<int> choiceBox(const QString& text, const QStringList& choices, int defaultChoice, Icon icon, const QString& title)
+{
+    return boxes().choose(text, choices, defaultChoice, icon, title.isEmpty() ? applicationTitle() : title);
+}
+
 std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
     return boxes().input(prompt, title.isEmpty() ? applicationTitle() : title, defaultText);
@@ -55,13 +77,7 @@ Answer QtMessageBoxes::message(const QString& text, Buttons buttons, Icon icon, 
     box.setWindowTitle(title);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
-    switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    }
+    box.setIcon(qtIcon(icon));
     switch (buttons) {
     case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
@@ -99,6 +115,26 @@ std::optional<QString> QtMessageBoxes::input(const QString& prompt, const QStrin
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+std::optional<int> QtMessageBoxes::choose(const QString& text, const QStringList& choices, int defaultChoice, Icon icon,
+                                          const QString& title)
+{
+    QMessageBox box(owner());
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(qtIcon(icon));
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(defaultChoice >= 0 && defaultChoice < buttons.size() ? qobject_cast<QPushButton*>(buttons[defaultChoice])
+                                                                              : cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen >= 0 ? std::optional<int>(int(chosen)) : std::nullopt;
 }
 
 }  // namespace quotas

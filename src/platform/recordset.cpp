@@ -398,6 +398,13 @@ void Recordset::addNew()
     m_edit = std::move(edit);
 }
 
+QVariant Recordset::originalValue(const QString& name) const
+{
+    const int index = requireField(name);
+    const QVariant current = value(index);
+    return m_edit && !m_edit->adding && m_edit->changed[size_t(index)] ? m_edit->original[index] : current;
+}
+
 void Recordset::cancelUpdate()
 {
     if (!m_edit)

@@ -112,6 +112,13 @@ public:
     void update();
     void cancelUpdate();
     bool editing() const { return m_edit.has_value(); }
+    // The current row's value before its pending changes: as read or last
+    // saved.
+    QVariant originalValue(const QString& name) const;
+    // Takes the current row's pending changes as saved, values and all: for
+    // a caller that wrote them itself, where a table has no primary key to
+    // save them by.
+    void acceptChanges() { m_edit.reset(); }
     // Deletes the current row; the next moveNext() lands on the row that
     // followed it.
     void deleteCurrent();

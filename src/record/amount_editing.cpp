@@ -11,9 +11,11 @@
 #include "platform/recordset.h"
 #include "record/record_text.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace quotas {
 
@@ -70,10 +72,31 @@ bool FrmQuota::eventFilter(QObject* watched, QEvent* event)
 
     if (activationOnly(reason) || m_validating)
         return false;
+    if (field != Text8 && isTypedAndAmbiguous(field)) {
+        // Asked with the focus back in the field, as a refusal is told; once
+        // the user has chosen, the field shows that reading and is left
+        // again for the widget the focus was going to, which never noticed
+        // it arrived.
+        const QPointer<QWidget> next = QApplication::focusWidget();
+        m_validating = true;
+        m_restoring = field;
+        field->setFocus(Qt::OtherFocusReason);
+        m_restoring = nullptr;
+        m_validating = false;
+        TypedAmount typed;
+        guarded([&] { typed = readTypedAmount(field->text()); });
+        if (typed.kind == TypedAmount::Kind::Amount) {
+            field->setText(plainNumber(typed.value));
+            field->setModified(true);
+            if (next && next != field)
+                next->setFocus(reason);
+        }
+        return true;
+    }
     m_validating = true;
-    QString refusal;
+    std::optional<QString> refusal;
     guarded([&] { refusal = leaveField(field); });
-    if (refusal.isEmpty()) {
+    if (!refusal) {
         m_textOnEnter.remove(field);
         // Out of the field, a remuneration shows in its display format again.
         if (field != Text8) {
@@ -90,7 +113,8 @@ bool FrmQuota::eventFilter(QObject* watched, QEvent* event)
     m_restoring = field;
     field->setFocus(Qt::OtherFocusReason);
     m_restoring = nullptr;
-    refuse(refusal);
+    if (!refusal->isEmpty())
+        refuse(*refusal);
     m_validating = false;
     return true;
 }
@@ -109,14 +133,54 @@ void FrmQuota::enterField(QLineEdit* field)
     field->setModified(false);
 }
 
-QString FrmQuota::leaveField(QLineEdit* field)
+FrmQuota::TypedAmount FrmQuota::readTypedAmount(const QString& text)
+{
+    const AmountReading reading = readAmount(text);
+    TypedAmount typed;
+    switch (reading.state) {
+    case AmountReading::State::Amount:
+        typed.kind = TypedAmount::Kind::Amount;
+        typed.value = reading.value;
+        break;
+    case AmountReading::State::TooManyDecimals: typed.kind = TypedAmount::Kind::TooManyDecimals; break;
+    case AmountReading::State::Unreadable: typed.kind = TypedAmount::Kind::Unreadable; break;
+    case AmountReading::State::Ambiguous: {
+        // Cancelar is the default: Enter records neither reading, least of
+        // all the larger one.
+        const AmountQuestion question = ambiguousAmountQuestion(text, reading);
+        const std::optional<int> chosen = choiceBox(question.text, question.choices, -1, Icon::Question,
+                                                    QStringLiteral("Quotas"));
+        typed.asked = true;
+        if (chosen && *chosen >= 0 && *chosen < question.readings.size()) {
+            typed.kind = TypedAmount::Kind::Amount;
+            typed.value = question.readings[*chosen];
+        } else {
+            typed.kind = TypedAmount::Kind::Cancelled;
+        }
+        break;
+    }
+    }
+    return typed;
+}
+
+bool FrmQuota::passingThrough(const QLineEdit* field) const
+{
+    const auto entered = m_textOnEnter.constFind(field);
+    return entered != m_textOnEnter.constEnd() && *entered == field->text() && !field->isModified();
+}
+
+bool FrmQuota::isTypedAndAmbiguous(const QLineEdit* field) const
+{
+    return !passingThrough(field) && readAmount(field->text()).state == AmountReading::State::Ambiguous;
+}
+
+std::optional<QString> FrmQuota::leaveField(QLineEdit* field)
 {
     // Passing through a field without typing changes nothing: recomputing
     // from the participation as shown (rounded to 5 places) would move a due
     // that nobody touched, and could even trap the user in the field.
-    const auto entered = m_textOnEnter.constFind(field);
-    if (entered != m_textOnEnter.constEnd() && *entered == field->text() && !field->isModified())
-        return QString();
+    if (passingThrough(field))
+        return std::nullopt;
     if (field == Text8)
         return leaveParticipation();
     if (field == Text5)
@@ -126,7 +190,7 @@ QString FrmQuota::leaveField(QLineEdit* field)
 
 double FrmQuota::participation() const
 {
-    if (const std::optional<double> typed = parseDecimal(Text8->text()))
+    if (const std::optional<double> typed = readParticipation(Text8->text()))
         return *typed;
     // Before the refresh has filled the field: the participation it will show.
     const double remunerations = amountOf(Adodc1->value(QStringLiteral("rend1")), QStringLiteral("rend1"))
@@ -136,13 +200,21 @@ double FrmQuota::participation() const
     return roundHalfEven(amountOf(Adodc1->value(QStringLiteral("quota")), QStringLiteral("quota")) / remunerations, 5);
 }
 
-QString FrmQuota::leaveRemuneration(QLineEdit* field, const QString& column, const QString& otherColumn)
+std::optional<QString> FrmQuota::leaveRemuneration(QLineEdit* field, const QString& column, const QString& otherColumn)
 {
-    const std::optional<double> typed = parseDecimal(field->text());
-    if (!typed || !amountInRange(*typed))
+    const TypedAmount typed = readTypedAmount(field->text());
+    if (typed.kind == TypedAmount::Kind::Cancelled)
+        return QString();  // back to the text as typed, without a word
+    if (typed.kind == TypedAmount::Kind::TooManyDecimals)
+        return tooManyDecimals();
+    if (typed.kind != TypedAmount::Kind::Amount || !amountInRange(typed.value))
         return invalidValue();
-    // The due is computed from the remuneration as it will be stored.
-    const double remuneration = roundCents(*typed);
+    if (typed.asked) {
+        // The field shows the reading chosen, so that it is not asked again.
+        field->setText(plainNumber(typed.value));
+        field->setModified(true);
+    }
+    const double remuneration = roundCents(typed.value);
     const double due = (remuneration + amountOf(Adodc1->value(otherColumn), otherColumn)) * participation();
     if (!amountInRange(due))
         return invalidValue();
@@ -154,12 +226,12 @@ QString FrmQuota::leaveRemuneration(QLineEdit* field, const QString& column, con
     Adodc1->setValue(QStringLiteral("quota"), roundCents(due));
     showDue();
     showPorLiquidar();
-    return QString();
+    return std::nullopt;
 }
 
-QString FrmQuota::leaveParticipation()
+std::optional<QString> FrmQuota::leaveParticipation()
 {
-    const std::optional<double> typed = parseDecimal(Text8->text());
+    const std::optional<double> typed = readParticipation(Text8->text());
     if (!typed)
         return invalidValue();
     // Not held against the paid part: a lower due shows as an overpayment.
@@ -170,7 +242,7 @@ QString FrmQuota::leaveParticipation()
     Adodc1->setValue(QStringLiteral("quota"), roundCents(remunerations * *typed));
     showDue();
     showPorLiquidar();
-    return QString();
+    return std::nullopt;
 }
 
 void FrmQuota::refuse(const QString& message)
@@ -184,9 +256,10 @@ bool FrmQuota::validateActiveField()
     if (!isAmountField(focused) || !Adodc1)
         return true;
     auto* field = static_cast<QLineEdit*>(focused);
-    const QString refusal = leaveField(field);
-    if (!refusal.isEmpty()) {
-        refuse(refusal);
+    const std::optional<QString> refusal = leaveField(field);
+    if (refusal) {
+        if (!refusal->isEmpty())
+            refuse(*refusal);
         return false;
     }
     // Still in the field: what it holds now counts as entered.

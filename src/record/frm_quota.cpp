@@ -125,7 +125,7 @@ void FrmQuota::Timer1_Timer()
 
 void FrmQuota::Gravar()
 {
-    if (!GravarPendente || !Adodc1->editing())
+    if (!GravarPendente)
         return;
     gravarQuota(*Adodc1, m_accountAsRead);
     m_asRead = movementAmounts(*Adodc1);

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -41,8 +42,8 @@ public:
     void bind(std::shared_ptr<Recordset> rows, const QVariant& pkey);
 
     // The save step: the movement's values become the account's last values,
-    // then the movement is saved. Nothing happens while GravarPendente is
-    // false or nothing in the row was changed.
+    // then the movement is saved; a member without an account gets one, also
+    // when nothing was changed. Nothing happens while GravarPendente is
     // false. Throws DbError; nothing is written then.
     void Gravar();
 
@@ -99,15 +100,35 @@ private:
     void showPorLiquidar();
 
     // Amount editing: entering prepares the text; leaving validates and
-    // gives the refusal's message, or an empty text when it accepts.
+    // accepts (nothing), or refuses with its message (empty when the user
+    // has been asked already and cancelled).
     bool isAmountField(const QObject* object) const;
     void enterField(QLineEdit* field);
-    QString leaveField(QLineEdit* field);
-    QString leaveRemuneration(QLineEdit* field, const QString& column, const QString& otherColumn);
-    QString leaveParticipation();
+    std::optional<QString> leaveField(QLineEdit* field);
+    // Left as it was entered, nothing typed.
+    bool passingThrough(const QLineEdit* field) const;
+    bool isTypedAndAmbiguous(const QLineEdit* field) const;
+    std::optional<QString> leaveRemuneration(QLineEdit* field, const QString& column, const QString& otherColumn);
+    std::optional<QString> leaveParticipation();
     double participation() const;
     void refuse(const QString& message);
     static QString invalidValue();
+
+    // A typed amount once any doubt about it is settled: an amount that
+    // reads two ways ("1.000") is asked about, and Enter never takes the
+    // larger reading.
+    struct TypedAmount {
+        enum class Kind {
+            Amount,
+            Unreadable,
+            TooManyDecimals,
+            Cancelled,  // asked which reading was meant, the user cancelled
+        };
+        Kind kind = Kind::Unreadable;
+        double value = 0;
+        bool asked = false;
+    };
+    static TypedAmount readTypedAmount(const QString& text);
     // Validates the field that has the focus before a button acts on the
     // row, as leaving it would; false when it refuses.
     bool validateActiveField();

@@ -21,26 +21,36 @@ Connection& connectionOf(const Recordset& movement)
     return *movement.connection();
 }
 
-QVariant cents(const QVariant& amount)
+QVariant nullAmount()
 {
-    return amount.isNull() ? QVariant() : QVariant(roundCents(amount.toDouble()));
+    return QVariant(QMetaType::fromType<double>());
 }
 
-// Marks every amount column as changed with the value it holds, so that the
-// save checks them all against what was read.
-void guardWholeRow(Recordset& movement)
+// An amount as it goes into the account, in whole cents; Null stays Null.
+QVariant cents(const QVariant& amount, const QString& column)
 {
-    for (const QString& column : movementAmountColumns())
-        movement.setValue(column, movement.value(column));
+    return amount.isNull() ? nullAmount() : QVariant(roundCents(amountOf(amount, column)));
 }
 
-bool sameValue(const QVariant& a, const QVariant& b, bool money)
+enum class Kind {
+    Money,
+    Rate,
+    Text
+};
+
+// Amounts compare in cents and rates as numbers, whatever the column keeps
+// them as; texts, and what does not read as a number, as they are stored.
+bool sameValue(const QVariant& a, const QVariant& b, Kind kind)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
-    if (money)
-        return std::llround(a.toDouble() * 100.0) == std::llround(b.toDouble() * 100.0);
-    return a.toString() == b.toString();
+    const StoredNumber x = readStoredNumber(a);
+    const StoredNumber y = readStoredNumber(b);
+    if (kind == Kind::Text || !x.isNumber() || !y.isNumber())
+        return a.toString() == b.toString();
+    if (kind == Kind::Money)
+        return std::llround(x.value * 100.0) == std::llround(y.value * 100.0);
+    return x.value == y.value;
 }
 
 const QStringList& accountLastColumns()
@@ -51,36 +61,127 @@ const QStringList& accountLastColumns()
     return columns;
 }
 
-QVariantList lastValuesOf(const Recordset& account)
-{
-    QVariantList values;
-    if (!account.eof()) {
-        for (const QString& column : accountLastColumns())
-            values << account.value(column);
-    }
-    return values;
-}
-
 bool sameLastValues(const QVariantList& now, const QVariantList& asRead)
 {
     if (now.size() != asRead.size())
         return false;
     for (int i = 0; i < now.size(); ++i) {
-        if (!sameValue(now[i], asRead[i], !accountLastColumns()[i].startsWith(QLatin1String("ult_perc"))))
+        if (!sameValue(now[i], asRead[i], accountLastColumns()[i].startsWith(QLatin1String("ult_perc")) ? Kind::Rate : Kind::Money))
             return false;
     }
     return true;
+}
+
+QString changedByAnother()
+{
+    return QStringLiteral("O registo foi alterado ou eliminado por outro utilizador depois de lido. "
+                          "As alterações não foram gravadas.");
+}
+
+// The member's dues account as a save finds it. Tables made by hand may have
+// no key and even two accounts for a member: his account is the first by
+// squota_id, as the generation charges it, and it is written by its row
+// address, with its key and socio_id checked again, so that a row replaced
+// in between is a conflict and never the wrong row.
+struct Account {
+    bool found = false;
+    QVariant address;
+    QVariant key;
+    QVariantList last;  // accountLastColumns()
+    QVariant totalPago;
+};
+
+// One member's rows, without an index a scan: a user's one action, not a run.
+// lockRow holds the account until the transaction ends.
+Account readAccount(Connection& connection, const QVariant& socio, bool lockRow)
+{
+    Account account;
+    if (socio.isNull())
+        return account;
+    const Dialect& dialect = connection.dialect();
+    Recordset rows;
+    rows.open(QStringLiteral("SELECT %1, squota_id, %2, total_pago FROM tbQuotas_Socios WHERE socio_id = ? ORDER BY squota_id")
+                      .arg(dialect.selectRowAddress(), accountLastColumns().join(QStringLiteral(", ")))
+                  + (lockRow ? dialect.forUpdate() : QString()),
+              connection, Cursor::ForwardOnly, Lock::ReadOnly, {socio});
+    if (rows.eof())
+        return account;
+    account.found = true;
+    account.address = rows.value(0);
+    account.key = rows.value(1);
+    for (int i = 0; i < accountLastColumns().size(); ++i)
+        account.last << rows.value(2 + i);
+    account.totalPago = rows.value(2 + int(accountLastColumns().size()));
+    return account;
+}
+
+// "WHERE" and its values for the account read: its address, its key and its member.
+QString accountRow(const Dialect& dialect)
+{
+    return QStringLiteral(" WHERE ") + dialect.rowAddressIs() + QStringLiteral(" AND socio_id = ? AND ")
+           + dialect.nullSafeEquals(QStringLiteral("squota_id"));
+}
+
+void writeAccount(Connection& connection, const QString& sets, QVariantList values, const Account& account,
+                  const QVariant& socio, const QString& checks = {}, const QVariantList& checkValues = {})
+{
+    values << account.address << socio << account.key << checkValues;
+    if (connection.execute(QStringLiteral("UPDATE tbQuotas_Socios SET ") + sets + accountRow(connection.dialect()) + checks,
+                           values)
+        != 1)
+        throw ConcurrencyError(QStringLiteral("A conta do associado foi alterada por outro utilizador depois de lida. "
+                                              "As alterações não foram gravadas."));
+}
+
+QString twice(int rows, const QVariant& id, const QString& what)
+{
+    return QStringLiteral("Há %1 quotas iguais com o número interno %2 (quota_id) em tbQuotas_Movimentos: não é "
+                          "possível %3 só esta. Nada foi alterado.")
+        .arg(rows)
+        .arg(id.toString(), what);
+}
+
+// The movement's changed columns, written where its quota_id is and only
+// while the row still holds every amount as read; exactly one row, so that a
+// table without a key that holds the number twice is refused, not written twice.
+void saveMovement(Connection& connection, Recordset& movement)
+{
+    const QVariant id = movement.originalValue(QStringLiteral("quota_id"));
+    if (id.isNull())
+        throw DbError(QStringLiteral("Esta quota não tem número interno (quota_id): não é possível gravá-la."));
+    QStringList sets;
+    QVariantList values;
+    for (const QString& column : movementAmountColumns()) {
+        const QVariant now = movement.value(column);
+        const QVariant before = movement.originalValue(column);
+        // An empty text is not Null, though QVariant finds them equal.
+        if (now.isNull() != before.isNull() || now != before) {
+            sets << column + QStringLiteral(" = ?");
+            values << now;
+        }
+    }
+    if (sets.isEmpty())
+        return;
+    const Dialect& dialect = connection.dialect();
+    QString sql = QStringLiteral("UPDATE tbQuotas_Movimentos SET ") + sets.join(QStringLiteral(", "))
+                  + QStringLiteral(" WHERE quota_id = ? AND ") + dialect.nullSafeEquals(QStringLiteral("socio_id"));
+    values << id << movement.originalValue(QStringLiteral("socio_id"));
+    for (const QString& column : movementAmountColumns()) {
+        sql += QStringLiteral(" AND ") + dialect.nullSafeEquals(column);
+        values << movement.originalValue(column);
+    }
+    const int saved = connection.execute(sql, values);
+    if (saved == 0)
+        throw ConcurrencyError(changedByAnother());
+    if (saved > 1)
+        throw DbError(twice(saved, id, QStringLiteral("gravar")));
 }
 
 }  // namespace
 
 QVariantList accountLastValues(const Recordset& movement)
 {
-    Recordset account;
-    account.open(QStringLiteral("SELECT ") + accountLastColumns().join(QStringLiteral(", "))
-                     + QStringLiteral(" FROM tbQuotas_Socios WHERE socio_id = ?"),
-                 connectionOf(movement), Cursor::ForwardOnly, Lock::ReadOnly, {movement.value(QStringLiteral("socio_id"))});
-    return lastValuesOf(account);
+    return readAccount(connectionOf(movement), movement.value(QStringLiteral("socio_id")), false).last;
 }
 
 const QStringList& movementAmountColumns()
@@ -100,10 +201,18 @@ QVariantList movementAmounts(const Recordset& movement)
 
 void gravarQuota(Recordset& movement, const QVariantList& accountAsRead)
 {
-    if (!movement.editing())
-        return;
     Connection& connection = connectionOf(movement);
     const QVariant socio = movement.value(QStringLiteral("socio_id"));
+    const bool edited = movement.editing();
+    // A look first, outside any transaction: making an account means waiting
+    // for whoever makes accounts (a generation run on the server holds that
+    // for its whole length), and that wait must come before any other lock.
+    bool makeAccounts = !socio.isNull() && !readAccount(connection, socio, false).found;
+    // A window that only looked must not put its stale values back into an
+    // account; a member without one gets it all the same.
+    if (!edited && !makeAccounts)
+        return;
+
     const QVariant rend1 = movement.value(QStringLiteral("rend1"));
     const QVariant rend2 = movement.value(QStringLiteral("rend2"));
     const QVariant quota = movement.value(QStringLiteral("quota"));
@@ -113,51 +222,58 @@ void gravarQuota(Recordset& movement, const QVariantList& accountAsRead)
     // Without remunerations there is no rate to derive; 0 is what the window
     // shows for it, and a rate of 0 makes the next generation use the
     // employer's rate rather than a personal one.
-    QVariant rate;
+    QVariant rate = nullAmount();
     if (!quota.isNull())
         rate = remunerations == 0.0 ? 0.0 : due / remunerations;
+    const bool sindicato = movement.value(QStringLiteral("ref")).toString() == QLatin1String("Sindicato");
+    const QString dueColumn = sindicato ? QStringLiteral("ult_quota_sindicato") : QStringLiteral("ult_quota_seguro");
+    const QString rateColumn = sindicato ? QStringLiteral("ult_perc_sindicato") : QStringLiteral("ult_perc_seguro");
+    const QVariantList lastValues = {cents(rend1, QStringLiteral("rend1")), cents(rend2, QStringLiteral("rend2")),
+                                     cents(quota, QStringLiteral("quota")), rate};
 
-    Transaction tx(connection);
-    // A movement of no member belongs to no account.
-    if (!socio.isNull()) {
-        // A generation reaching the member meanwhile waits, and then finds
-        // the account this save creates instead of adding a second one.
-        connection.lockMember(socio);
-        Recordset account;
-        account.open(QStringLiteral("Select * from tbQuotas_Socios where socio_id=?"), connection, Cursor::Keyset,
-                     Lock::Optimistic, {socio});
-        // An account whose last values another user changed since the window
-        // read them is not overwritten; one that has gone is made again. Every
-        // last value is guarded, so the save checks them all once more.
-        if (!account.eof()) {
-            if (!sameLastValues(lastValuesOf(account), accountAsRead))
-                throw ConcurrencyError(QStringLiteral("A conta do associado foi alterada por outro utilizador depois de lida. "
-                                                      "As alterações não foram gravadas."));
-            for (const QString& column : accountLastColumns())
-                account.setValue(column, account.value(column));
+    for (;;) {
+        Transaction tx(connection);
+        if (makeAccounts)
+            connection.lock(Connection::LockSpace::Accounts);
+        // A movement of no member belongs to no account.
+        if (!socio.isNull()) {
+            connection.lockMember(socio);
+            const Account account = readAccount(connection, socio, true);
+            if (!account.found && !makeAccounts) {
+                // Gone since the look: again, as whoever makes accounts.
+                makeAccounts = true;
+                continue;
+            }
+            if (!account.found) {
+                // The totals start at 0, as the generation starts them, and
+                // the other type's last values stay empty.
+                connection.execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, "
+                                                  "ult_rend2, %1, %2, total_quotas, total_pago) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0)")
+                                       .arg(dueColumn, rateColumn),
+                                   QVariantList{socio, movement.value(QStringLiteral("ano")), movement.value(QStringLiteral("mes"))}
+                                       + lastValues);
+            } else if (edited) {
+                // An account whose last values another user changed since the
+                // window read them is not overwritten; every last value is
+                // checked once more as it is written.
+                if (!sameLastValues(account.last, accountAsRead))
+                    throw ConcurrencyError(QStringLiteral("A conta do associado foi alterada por outro utilizador depois de lida. "
+                                                          "As alterações não foram gravadas."));
+                QString checks;
+                for (const QString& column : accountLastColumns())
+                    checks += QStringLiteral(" AND ") + connection.dialect().nullSafeEquals(column);
+                writeAccount(connection,
+                             QStringLiteral("ult_rend1 = ?, ult_rend2 = ?, %1 = ?, %2 = ?").arg(dueColumn, rateColumn),
+                             lastValues, account, socio, checks, account.last);
+            }
+            // Untouched, and another made the account meanwhile: it keeps its values.
         }
-        if (account.eof()) {
-            account.addNew();
-            account.setValue(QStringLiteral("socio_id"), socio);
-            account.setValue(QStringLiteral("ult_ano"), movement.value(QStringLiteral("ano")));
-            account.setValue(QStringLiteral("ult_mes"), movement.value(QStringLiteral("mes")));
-        }
-        account.setValue(QStringLiteral("ult_rend1"), cents(rend1));
-        account.setValue(QStringLiteral("ult_rend2"), cents(rend2));
-        if (movement.value(QStringLiteral("ref")).toString() == QLatin1String("Sindicato")) {
-            account.setValue(QStringLiteral("ult_quota_sindicato"), cents(quota));
-            account.setValue(QStringLiteral("ult_perc_sindicato"), rate);
-        } else {
-            account.setValue(QStringLiteral("ult_quota_seguro"), cents(quota));
-            account.setValue(QStringLiteral("ult_perc_seguro"), rate);
-        }
-        account.update();
-        account.close();
+        if (edited)
+            saveMovement(connection, movement);
+        tx.commit();
+        break;
     }
-
-    guardWholeRow(movement);
-    movement.update();
-    tx.commit();
+    movement.acceptChanges();
 }
 
 void liquidarQuota(Recordset& movement, double amount, const QString& document)
@@ -169,26 +285,27 @@ void liquidarQuota(Recordset& movement, double amount, const QString& document)
     const QVariant docBefore = movement.value(QStringLiteral("doc_no"));
     try {
         Transaction tx(connection);
-        Recordset account;
-        account.open(QStringLiteral("select * from tbquotas_socios where socio_id =?"), connection, Cursor::Dynamic,
-                     Lock::Optimistic, {movement.value(QStringLiteral("socio_id"))});
-        if (!account.eof()) {
+        const QVariant socio = movement.value(QStringLiteral("socio_id"));
+        const Account account = readAccount(connection, socio, true);
+        // A member without an account gets none here: the save step before
+        // the payment makes it.
+        if (account.found) {
             // Added to in SQL, where a text would count as 0.
-            const StoredNumber total = readStoredAmount(account.value(QStringLiteral("total_pago")));
+            const StoredNumber total = readStoredAmount(account.totalPago);
             if (total.isBad())
                 throw QuotasError(QStringLiteral("O campo \"total_pago\" da conta do associado tem um %1: não é possível "
                                                  "somar-lhe o pagamento. A Manutenção de Dados refaz este total.")
                                       .arg(total.problem()));
-            account.addTo(QStringLiteral("total_pago"), paid);
-            account.update();
+            // Added in the database, so that a payment another user records at
+            // the same time is kept.
+            writeAccount(connection, QStringLiteral("total_pago = ") + connection.dialect().addToColumn(QStringLiteral("total_pago")),
+                         {paid}, account, socio);
         }
-        account.close();
 
-        guardWholeRow(movement);
         movement.setValue(QStringLiteral("pago"), roundCents(amountOf(pagoBefore, QStringLiteral("pago")) + paid));
         // A cancelled document box leaves an empty text, not Null.
         movement.setValue(QStringLiteral("doc_no"), document.isNull() ? QString(QLatin1String("")) : document);
-        movement.update();
+        saveMovement(connection, movement);
         tx.commit();
     } catch (...) {
         if (!hadEdits) {
@@ -199,6 +316,7 @@ void liquidarQuota(Recordset& movement, double amount, const QString& document)
         }
         throw;
     }
+    movement.acceptChanges();
 }
 
 void anularQuota(Recordset& movement, const QVariantList& asRead)
@@ -212,16 +330,35 @@ void anularQuota(Recordset& movement, const QVariantList& asRead)
     now.open(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
                  + QStringLiteral(" FROM tbQuotas_Movimentos WHERE quota_id = ?") + connection.dialect().forUpdate(),
              connection, Cursor::ForwardOnly, Lock::ReadOnly, {id});
-    if (!now.eof()) {
+    // A table without a key may hold the number twice: only the row that
+    // still holds what the window read goes, and never two.
+    int same = 0;
+    for (; !now.eof(); now.moveNext()) {
+        bool unchanged = true;
+        for (int i = 0; i < columns.size() && i < asRead.size(); ++i)
+            unchanged = unchanged && sameValue(now.value(i), asRead[i], columns[i] == QLatin1String("doc_no") ? Kind::Text : Kind::Money);
+        same += unchanged ? 1 : 0;
+    }
+    const int found = now.recordCount();
+    now.close();
+    if (found == 0)
+        return;  // already gone
+    if (same == 0)
+        throw ConcurrencyError(QStringLiteral("A quota foi alterada por outro utilizador depois de lida: "
+                                              "feche a janela e volte a abri-la antes de a eliminar."));
+    if (same > 1)
+        throw DbError(twice(same, id, QStringLiteral("eliminar")));
+    QString sql = QStringLiteral("DELETE  FROM tbQuotas_Movimentos WHERE tbQuotas_Movimentos.quota_id=?");
+    QVariantList values = {id};
+    if (found > 1) {
         for (int i = 0; i < columns.size() && i < asRead.size(); ++i) {
-            const bool money = columns[i] != QLatin1String("doc_no");
-            if (!sameValue(now.value(i), asRead[i], money))
-                throw ConcurrencyError(QStringLiteral("A quota foi alterada por outro utilizador depois de lida: "
-                                                      "feche a janela e volte a abri-la antes de a eliminar."));
+            sql += QStringLiteral(" AND ") + connection.dialect().nullSafeEquals(columns[i]);
+            values << asRead[i];
         }
     }
-    now.close();
-    connection.execute(QStringLiteral("DELETE  FROM tbQuotas_Movimentos WHERE tbQuotas_Movimentos.quota_id=?"), {id});
+    if (connection.execute(sql, values) != 1)
+        throw ConcurrencyError(QStringLiteral("A quota foi alterada por outro utilizador depois de lida: "
+                                              "feche a janela e volte a abri-la antes de a eliminar."));
     tx.commit();
 }
 

@@ -70,4 +70,36 @@ QString amountText(const QVariant& value, const QLocale& locale)
     return amount.isNumber() ? formatMoney(amount.value, locale) : value.toString();
 }
 
+std::optional<double> readParticipation(const QString& text)
+{
+    const StoredNumber rate = readStoredNumber(text);
+    return rate.isNumber() ? std::optional<double>(rate.value) : std::nullopt;
+}
+
+AmountQuestion ambiguousAmountQuestion(const QString& typed, const AmountReading& reading, const QLocale& locale)
+{
+    AmountQuestion question;
+    const QString shown = typed.trimmed();
+    if (reading.asDecimals) {
+        question.readings = {*reading.asDecimals, reading.value};
+        question.text = QStringLiteral("O valor \"%1\" tanto pode ser %2 como %3.")
+                            .arg(shown, formatMoney(*reading.asDecimals, locale), formatMoney(reading.value, locale));
+    } else {
+        // The other reading has three decimals, which no amount has.
+        question.readings = {reading.value};
+        question.text = QStringLiteral("O valor \"%1\" pode ser %2, ou um valor com três casas decimais, que uma "
+                                       "importância não pode ter.")
+                            .arg(shown, formatMoney(reading.value, locale));
+    }
+    question.text += QStringLiteral("\nQual é a importância que quer registar?");
+    for (const double value : std::as_const(question.readings))
+        question.choices << formatMoney(value, locale);
+    return question;
+}
+
+QString tooManyDecimals()
+{
+    return QStringLiteral("Uma importância não pode ter mais de duas casas decimais.");
+}
+
 }  // namespace quotas

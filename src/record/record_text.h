@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace quotas {
 
@@ -28,5 +30,26 @@ double amountOf(const QVariant& value, const QString& column);
 // An amount as the window shows it: empty for Null, the money format for a
 // number, and a value that is not one as it is stored.
 QString amountText(const QVariant& value, const QLocale& locale = QLocale());
+
+// The participation as typed: a plain decimal number in either notation
+// ("0,015" or "0.015"), as many decimals as it needs and no thousands, since
+// it is a share of the remunerations and not an amount; nothing when the
+// text is not one.
+std::optional<double> readParticipation(const QString& text);
+
+struct AmountReading;
+
+// The question for a typed amount that reads two ways ("1.000": € 1,00 or
+// € 1 000,00): its text, and the readings that are amounts, the smaller
+// first, each written out as money for the buttons.
+struct AmountQuestion {
+    QString text;
+    QList<double> readings;
+    QStringList choices;
+};
+AmountQuestion ambiguousAmountQuestion(const QString& typed, const AmountReading& reading, const QLocale& locale = QLocale());
+
+// Why a typed amount with more than two decimals is refused.
+QString tooManyDecimals();
 
 }  // namespace quotas

@@ -43,20 +43,32 @@ void FrmQuota::Command2_Click()
     if (inCents(pago) == inCents(quota))
         return;
 
-    const std::optional<QString> answer = inputBox(QStringLiteral("Digite a importância a liquidar."),
-                                                   QStringLiteral("Pagamento"), plainNumber(quota - pago));
-    if (!answer)
+    // Proposed in cents, so that the proposal itself reads as an amount.
+    QString proposed = plainNumber(roundCents(quota - pago));
+    TypedAmount typed;
+    for (;;) {
+        const std::optional<QString> answer = inputBox(QStringLiteral("Digite a importância a liquidar."),
+                                                       QStringLiteral("Pagamento"), proposed);
+        if (!answer)
+            return;
+        typed = readTypedAmount(*answer);
+        if (typed.kind != TypedAmount::Kind::Cancelled)
+            break;
+        proposed = *answer;  // asked again, as typed
+    }
+    if (typed.kind == TypedAmount::Kind::Unreadable)
         return;
-    const std::optional<double> typed = parseDecimal(*answer);
-    if (!typed)
+    if (typed.kind == TypedAmount::Kind::TooManyDecimals) {
+        refuse(tooManyDecimals());
         return;
-    if (!amountInRange(*typed) || !amountInRange(pago + *typed)) {
+    }
+    if (!amountInRange(typed.value) || !amountInRange(pago + typed.value)) {
         refuse(invalidValue());
         return;
     }
     // Refused before the save step: an amount that comes to nothing in
     // cents must not leave the corrections saved with no payment and no word.
-    const double amount = roundCents(*typed);
+    const double amount = roundCents(typed.value);
     if (amount <= 0.0) {
         refuse(invalidValue());
         return;
@@ -98,10 +110,11 @@ void FrmQuota::Command1_Click()
     if (!validateActiveField())
         return;
     // The second line names the movement, so that no one deletes another by
-    // mistake; Enter answers No.
+    // mistake; Enter answers No. Its due is the one stored: what is deleted
+    // is the movement as saved, not as corrected on the screen.
     const int mes = Adodc1->value(QStringLiteral("mes")).toInt();
     // A movement whose amount cannot be read can still be deleted.
-    const StoredNumber due = readStoredAmount(Adodc1->value(QStringLiteral("quota")));
+    const StoredNumber due = readStoredAmount(Adodc1->originalValue(QStringLiteral("quota")));
     const QString movement = QStringLiteral("%1, %2 de %3, %4")
                                  .arg(Adodc1->value(QStringLiteral("ref")).toString(), monthNames().value(mes - 1, QString::number(mes)),
                                       Adodc1->value(QStringLiteral("ano")).toString(),

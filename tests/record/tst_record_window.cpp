@@ -9,13 +9,16 @@
 #include "host/main_window.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
+#include "platform/transaction.h"
 #include "record/frm_quota.h"
 #include "record/movement_saving.h"
 #include "support/scripted_boxes.h"
 #include "support/test_database.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -23,6 +26,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <semaphore>
 #include <thread>
 
 using namespace quotas;
@@ -55,6 +59,7 @@ const QString memberMovements = u"SELECT tbQuotas_Movimentos.*, tbSocios.no_tap,
                                 "WHERE tbQuotas_Movimentos.socio_id = 1 ORDER BY ano, mes, tipo"_s;
 
 const QString invalid = u"Quotas (information) Tem de introduzir um valor válido neste campo."_s;
+const QString decimals = u"Quotas (information) Uma importância não pode ter mais de duas casas decimais."_s;
 const QString belowPaid = u"Quotas (information) Este valor não é válido porque resultou numa quota inferior à parte já liquidada."_s;
 const QString amountBox = u"Pagamento [10] Digite a importância a liquidar."_s;
 const QString documentBox = u"Tipo de Documento [] Indique o documento comprovativo de pagamento da quota:"_s;
@@ -111,53 +116,125 @@ void correct(Connection& connection, const QVariant& quotaId)
     rows.setValue(u"quota"_s, 18.0);
     gravarQuota(rows, account);
 }
+
+// An amount typed in "Remuneração (1):" (then Tab, then Sair) or in the payment's box, in pt_PT.
+struct Typed {
+    const char* where;                  // "Text5" or "payment"
+    QStringList inputs;                 // typed in the field, or each answer to an input box (a null text cancels)
+    QList<std::optional<int>> choices;  // answers to the questions; nothing cancels
+    QStringList boxes;
+    QString afterLeaving;  // Text5: where the focus is after Tab, and the field's text
+    QString movement;      // as read() gives it
+    bool enter = false;    // Qt's own boxes, each answered with Enter
+};
+
+// Member 1 without an account, with one, or with two (hand-made tables only), and what Sair or a payment makes of them.
+struct AccountCase {
+    const char* action;  // "Sair", "Sair after 700" (typed in rend1), "pay 4", "cancel"
+    int accounts = 0;    // 2: keys 5 and then 3, so that the first by key is not the first stored
+    int twin = 0;        // another movement holds the same quota_id (hand-made tables only): 1 with the same amounts, 2 with others
+    QStringList boxes;
+    QString movement;  // every movement with the shown one's quota_id
+    QString account;   // every account of member 1, by key
+    // Another connection is making the member's account, as a generation run on the server would, while Sair is pressed.
+    bool meanwhile = false;
+};
+
+// Presses Enter on each of Qt's own boxes, as a user in a hurry would; each as "title (Enter) text".
+class EnterOnEveryBox : public QObject {
+public:
+    EnterOnEveryBox()
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == m_answered || !box->isVisible())
+                return;
+            m_answered = box;
+            shown << u"%1 (Enter) %2"_s.arg(box->windowTitle(), QString(box->text()).replace(u'\n', u" / "_s));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        m_poll.start(5);
+    }
+    QStringList shown;
+
+private:
+    QTimer m_poll;
+    QPointer<QWidget> m_answered;
+};
 }  // namespace
 Q_DECLARE_METATYPE(MovementRow)
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(Typed)
+Q_DECLARE_METATYPE(AccountCase)
 
 // Every test function starts on an empty database holding members 1 ("T1", "Maria João Conceição 1", "Mimi") and 2.
 class RecordWindowTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestDatabase> db;
+    // The tables with their keys and indexes, and the same tables as made by
+    // hand, without any key or index (where the movements' numbers are
+    // given, as the host hands them in).
+    std::unique_ptr<TestDatabase> keyed, handMade;
+    TestDatabase* db = nullptr;
+
+    bool bare() const { return db == handMade.get(); }
+    // The database the window works on, emptied, with members 1 and 2.
+    void useDatabase(bool bareShape)
+    {
+        TestDatabase* wanted = bareShape ? handMade.get() : keyed.get();
+        if (db != wanted) {
+            releaseShared();
+            db = wanted;
+            db->login();
+        }
+        db->clear();
+        db->connection().execute(u"INSERT INTO tbSocios (socio_id, no_tap, nome, nome_guerra) VALUES "
+                                 "(1, 'T1', 'Maria João Conceição 1', 'Mimi'), (2, 'T2', 'Rui 2', 'Rui')"_s);
+    }
 
     QVariant addMovement(const MovementRow& r)  // member 1's; returns its quota_id
     {
-        db->connection().execute(u"INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, "
-                                 "quota, pago) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        const QString key = bare() ? u"(SELECT COALESCE(MAX(quota_id), 0) + 1 FROM tbQuotas_Movimentos), "_s : QString();
+        db->connection().execute(u"INSERT INTO tbQuotas_Movimentos (%1socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, "
+                                 "quota, pago) VALUES (%2 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(bare() ? u"quota_id, "_s : QString(), key),
                                  {QDate(r.ano, r.mes, 5), r.ano, r.mes, r.ref == "Sindicato"_L1 ? 1 : 2, r.ref, 700 + r.mes, r.rend1, r.rend2, r.quota, r.pago});
         return db->connection().scalar(u"SELECT max(quota_id) FROM tbQuotas_Movimentos"_s);
     }
-    // Last values 2001/11, rend 1 and 2, union due 3 (rate 0.5), insurance 4 (0.25).
-    void addAccount(double totalQuotas, double totalPago)
+    // Last values 2001/11, rend 1 and 2, union due 3 (rate 0.5), insurance 4 (0.25). Hand-made tables take the key given.
+    void addAccount(double totalQuotas, double totalPago, int key = 1)
     {
-        db->connection().execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, ult_quota_sindicato, "
+        db->connection().execute(u"INSERT INTO tbQuotas_Socios (%1socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, ult_quota_sindicato, "
                                  "ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro, total_quotas, total_pago) "
-                                 "VALUES (1, 2001, 11, 1.0, 2.0, 3.0, 0.5, 4.0, 0.25, ?, ?)"_s,
+                                 "VALUES (%2 1, 2001, 11, 1.0, 2.0, 3.0, 0.5, 4.0, 0.25, ?, ?)"_s.arg(bare() ? u"squota_id, "_s : QString(), bare() ? QString::number(key) + u',' : QString()),
                                  {totalQuotas, totalPago});
     }
 
-    // The columns named in expected ("pago=4; doc_no=R"), read from the movement
-    // or from member 1's account and given in the same form, numbers as plain
-    // decimals; "none" when there is no row.
+    // The columns named in expected ("pago=4; doc_no=R", the first row's), from every movement of that quota_id (by
+    // year) or else every account of member 1 (by key), in the same form: numbers as plain decimals, rows joined by
+    // " + ", "none" when there is no row.
     QString read(const QString& expected, const QVariant& movement = {})
     {
         QStringList columns;
-        for (const QString& part : expected.split(u"; "_s))
+        for (const QString& part : expected.section(u" + "_s, 0, 0).split(u"; "_s))
             columns << part.section(u'=', 0, 0);
+        const QString from = movement.isValid() ? u"tbQuotas_Movimentos WHERE quota_id = ? ORDER BY ano"_s
+                                                : u"tbQuotas_Socios WHERE socio_id = ? ORDER BY squota_id"_s;
         Connection& c = db->connection();
-        const QString from = movement.isValid() ? u"tbQuotas_Movimentos WHERE quota_id"_s : u"tbQuotas_Socios WHERE socio_id"_s;
-        QSqlQuery& q = c.run(c.dialect().translate(u"SELECT %1 FROM %2 = ?"_s.arg(expected == "none"_L1 ? u"1"_s : columns.join(u','), from)),
+        QSqlQuery& q = c.run(c.dialect().translate(u"SELECT %1 FROM %2"_s.arg(expected == "none"_L1 ? u"1 AS none"_s : columns.join(u','), from)),
                              {movement.isValid() ? movement : 1});
-        QStringList values;
-        for (int i = 0; i < columns.size() && (i > 0 || q.next()); ++i) {  // nothing when there is no row
-            bool number = false;
-            const double d = q.value(i).toDouble(&number);
-            values << columns[i] + u'=' + (q.value(i).isNull() ? u"null"_s : number ? QString::number(d, 'g', 12)
-                                                                                    : q.value(i).toString());
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < columns.size(); ++i) {
+                bool number = false;
+                const double d = q.value(i).toDouble(&number);
+                values << columns[i] + u'=' + (q.value(i).isNull() ? u"null"_s : number ? QString::number(d, 'g', 12)
+                                                                                        : q.value(i).toString());
+            }
+            rows << values.join(u"; "_s);
         }
         q.finish();
-        return values.isEmpty() ? u"none"_s : values.join(u"; "_s);
+        return rows.isEmpty() ? u"none"_s : rows.join(u" + "_s);
     }
     // Runs script on the record window that opener brings up, once it is
     // refreshed, and closes it with the close control if still open. False
@@ -203,13 +280,23 @@ class RecordWindowTest : public QObject {
         const char* icons[] = {"", "critical", "question", "exclamation", "information"};
         QStringList out;
         for (const ShownBox& b : boxes.shown) {
+            if (!b.choices.isEmpty()) {  // "title (choices, the default in brackets) text / second line"
+                QStringList choices = b.choices + QStringList{u"Cancelar"_s};
+                const qsizetype enter = b.defaultChoice < 0 ? choices.size() - 1 : b.defaultChoice;
+                choices[enter] = u'[' + choices[enter] + u']';
+                out << u"%1 (%2) %3"_s.arg(b.title, choices.join(u" | "_s), QString(b.text).replace(u'\n', u" / "_s));
+                continue;
+            }
             const bool noFirst = b.buttons == Buttons::YesNoDefaultNo;  // such a question is shown whole
             const QString mark = b.isInput ? u'[' + b.defaultText + u']'
                                            : u"(%1%2)"_s.arg(QLatin1String(icons[int(b.icon)]), b.buttons == Buttons::YesNo ? ", yes/no"_L1
                                                                                                 : noFirst                   ? ", yes/NO"_L1
                                                                                                                             : ""_L1);
             const QString text = noFirst ? QString(b.text).replace(u'\n', u" / "_s) : b.text.section(u'\n', 0, 0);
-            out << u"%1 %2 %3%4"_s.arg(b.title, mark, text, b.text.contains(u"outro utilizador"_s) ? u" (another user)"_s : QString());
+            const QString why = b.text.contains(u"outro utilizador"_s)       ? u" (another user)"_s
+                                : b.text.contains(u"com o número interno"_s) ? u" (number twice)"_s
+                                                                             : QString();
+            out << u"%1 %2 %3%4"_s.arg(b.title, mark, text, why);
         }
         return out;
     }
@@ -217,16 +304,13 @@ class RecordWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        db = std::make_unique<TestDatabase>();
+        keyed = std::make_unique<TestDatabase>();
+        handMade = std::make_unique<TestDatabase>(engineUnderTest(), TestDatabase::Shape::Bare);
+        db = keyed.get();
         db->login();
     }
     void cleanupTestCase() { releaseShared(); }
-    void init()
-    {
-        db->clear();
-        db->connection().execute(u"INSERT INTO tbSocios (socio_id, no_tap, nome, nome_guerra) VALUES "
-                                 "(1, 'T1', 'Maria João Conceição 1', 'Mimi'), (2, 'T2', 'Rui 2', 'Rui')"_s);
-    }
+    void init() { useDatabase(false); }
 
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
@@ -260,11 +344,13 @@ private slots:
         // The due follows, in whole cents, half to even; the participation stays.
         row("tie to even cent, down", {one, "Text5", "0.50", {}, 0.12, {"€ 0.50", "0.25", "€ 0.12"}});
         row("tie to even cent, up", {one, "Text5", "1.50", {}, 0.38, {"€ 1.50", "0.25", "€ 0.38"}});
-        // Regression: the due came from the remuneration as typed (10.04), not as stored.
-        row("due from the stored remuneration", {{1.0, 0.0, 10.0, 0.0}, "Text5", "1.004", {}, 10.0, {"€ 1.00", "10", "€ 10.00"}});
+        row("three decimals", {base, "Text5", "1000.004", decimals, 3.0, {"1000.004", "0.01", "€ 3.00"}});
         // Single precision would make this 1234567.88.
         row("large amount keeps its cents", {{1.0, 0.0, 1.0, 0.0}, "Text5", "1234567.89", {}, 1234567.89, {"€ 1,234,567.89", "1", "€ 1,234,567.89"}});
         row("participation", {base, "Text8", "0.02", {}, 6.0, {"€ 100.00", "0.02", "€ 6.00"}});
+        // A share, not an amount: it has as many decimals as it needs.
+        row("participation of five decimals", {base, "Text8", "0.01237", {}, 3.71, {"€ 100.00", "0.01237", "€ 3.71"}});
+        row("participation in the user's notation", {portuguese, "Text8", "0,02", {}, 24.69, {"€ 1\u00a0234,50", "0,02", "(€ 5,31)"}, "pt_PT"});
         row("participation below paid", {paid15, "Text8", "0.02", {}, 6.0, {"€ 100.00", "0.02", "(€ 9.00)"}});
         row("participation not a number", {base, "Text8", "1%", invalid, 3.0, {"€ 100.00", "1%", "€ 3.00"}});
         row("participation empty", {base, "Text8", "", invalid, 3.0, {"€ 100.00", "", "€ 3.00"}});
@@ -330,7 +416,8 @@ private slots:
         row("a settled due takes no payment", {"Command2", {1000.0, 0.0, 10.0, 10.0}, true, "", {}, {}, {}, false, u"pago=10"_s, u"total_pago=20"_s});
         row("4 of 10", {"Command2", due, true, "", {"4", "Recibo 17/2003"}, {}, asked, true, u"quota=10; pago=4; doc_no=Recibo 17/2003"_s, u"ult_rend1=1; total_quotas=50; total_pago=24"_s});
         row("document box cancelled", {"Command2", due, true, "", {"4", QString()}, {}, asked, true, u"pago=4; doc_no="_s, u"total_pago=24"_s});
-        row("member without an account", {"Command2", due, false, "", {"4", "R"}, {}, asked, true, u"pago=4; doc_no=R"_s, u"none"_s});
+        // The save step makes the account, and the payment adds to it.
+        row("member without an account", {"Command2", due, false, "", {"4", "R"}, {}, asked, true, u"pago=4; doc_no=R"_s, u"ult_ano=2003; ult_quota_sindicato=10; total_quotas=0; total_pago=4"_s});
         row("0.10 above, as typed", {"Command2", due, true, "", {"10.10", "R"}, {}, asked, true, u"pago=10.1"_s, u"total_pago=30.1"_s});
         row("more above, confirmed", {"Command2", due, true, "", {"10.11", "R"}, Answer::Yes, {amountBox, overBox.arg(u"10.11"_s), documentBox}, true, u"pago=10.11"_s, u"total_pago=30.11"_s});
         row("large amount keeps its cents", {"Command2", due, true, "", {"1234567.89", "R"}, Answer::Yes, {amountBox, overBox.arg(u"1,234,567.89"_s), documentBox}, true, u"pago=1234567.89"_s, u"total_pago=1234587.89"_s});
@@ -342,13 +429,14 @@ private slots:
         row("zero", {"Command2", due, false, "", {"0"}, {}, {amountBox, invalid}, false, u"pago=0"_s, u"none"_s});
         row("negative", {"Command2", due, false, "", {"-4"}, {}, {amountBox, invalid}, false, u"pago=0"_s, u"none"_s});
         row("beyond what a column of money holds", {"Command2", due, false, "", {"10000000000"}, {}, {amountBox, invalid}, false, u"pago=0"_s, u"none"_s});
-        row("no cents after a correction", {"Command2", due, false, "2000", {"0.004"}, {}, {QString(amountBox).replace(u"[10]"_s, u"[20]"_s), invalid}, false, u"rend1=1000; pago=0"_s, u"none"_s});
-        row("more above, not confirmed", {"Command2", due, false, "", {"10.11"}, Answer::No, {amountBox, overBox.arg(u"10.11"_s)}, false, u"pago=0"_s, u"none"_s});
+        row("three decimals after a correction", {"Command2", due, false, "2000", {"0.004"}, {}, {QString(amountBox).replace(u"[10]"_s, u"[20]"_s), decimals}, false, u"rend1=1000; pago=0"_s, u"none"_s});
+        row("more above, not confirmed", {"Command2", due, false, "", {"10.11"}, Answer::No, {amountBox, overBox.arg(u"10.11"_s)}, false, u"pago=0"_s, u"total_pago=0"_s});
 
+        // Regression: the question named the due as corrected on the screen (20.00), not the one deleted.
         const MovementRow paid4{1000.0, 0.0, 10.0, 4.0};
         const QString untouched = u"ult_rend1=1; total_quotas=50; total_pago=20"_s;
-        row("cancellation, yes", {"Command1", paid4, true, "2000", {}, Answer::Yes, {question.arg(u"20.00"_s)}, true, u"none"_s, untouched});
-        row("cancellation, no", {"Command1", paid4, true, "2000", {}, Answer::No, {question.arg(u"20.00"_s)}, false, u"rend1=1000; pago=4"_s, untouched});
+        row("cancellation, yes", {"Command1", paid4, true, "2000", {}, Answer::Yes, {question.arg(u"10.00"_s)}, true, u"none"_s, untouched});
+        row("cancellation, no", {"Command1", paid4, true, "2000", {}, Answer::No, {question.arg(u"10.00"_s)}, false, u"rend1=1000; pago=4"_s, untouched});
 
         // Another user's work is never overwritten: a refused save step leaves the account as it was; the payment's own save
         // step, before its refusal, is final. Once the database is back, the window saves.
@@ -374,7 +462,7 @@ private slots:
         row("Sair after another user's correction of another movement", {"Command3", due, true, "700", {}, {}, {notSaved + another}, false, u"rend1=1000; quota=10"_s, u"ult_rend1=1200; ult_quota_sindicato=18"_s, "another user corrects the first"});
         row("unknown key: the first row", {"Command3", due, false, "800", {}, {}, {}, true, u"rend1=800; quota=12"_s, u"ult_quota_sindicato=12"_s, "", "unknown key"});
         for (const char* caller : {"none", "silent", "failing"})
-            row(caller, {"Command3", due, false, "", {}, {}, {}, true, u"quota=10"_s, u"none"_s, "", caller});
+            row(caller, {"Command3", due, false, "", {}, {}, {}, true, u"quota=10"_s, u"ult_quota_sindicato=10"_s, "", caller});
     }
     void endsTheWorkOnAMovement()
     {
@@ -428,6 +516,171 @@ private slots:
         QCOMPARE(read(e.movement, unknownKey ? first : id) + u" | "_s + read(e.account), e.movement + u" | "_s + e.account);
         QCOMPARE(recording.keys, caller == &recording ? QVariantList{unknownKey ? first : id} : QVariantList());  // however it closed
         QTRY_VERIFY(shared().frmQuota.isNull());                                                                  // unloaded: the next Registo builds a fresh one
+    }
+
+    // "1.000" may be one euro or a thousand: the window asks, with Cancelar as the default, and records what the user chose.
+    void typedAmountsAreReadOneWay_data()
+    {
+        QTest::addColumn<Typed>("t");
+        const auto row = [](const char* tag, const Typed& t) { QTest::newRow(tag) << t; };
+        const QString asked = u"Quotas (€ 1,50 | € 1\u00a0500,00 | [Cancelar]) O valor \"1.500\" tanto pode ser € 1,50 como € 1\u00a0500,00. / Qual é a importância que quer registar?"_s;
+        const QString paid = u"Quotas (€ 1,00 | € 1\u00a0000,00 | [Cancelar]) O valor \"1.000\" tanto pode ser € 1,00 como € 1\u00a0000,00. / Qual é a importância que quer registar?"_s;
+        const QString amount = u"Pagamento [%1] Digite a importância a liquidar."_s, document = documentBox;
+        const QString tooMany = decimals;
+        // A remuneration, on a due of 15,00 at 0,015.
+        row("1.500 meant as thousands", {"Text5", {"1.500"}, {1}, {asked}, u"left: € 1\u00a0500,00"_s, u"rend1=1500; quota=22.5"_s});
+        row("1.500 meant as decimals", {"Text5", {"1.500"}, {0}, {asked}, u"left: € 1,50"_s, u"rend1=1.5; quota=0.02"_s});
+        row("1.500 cancelled, and asked again by Sair", {"Text5", {"1.500"}, {}, {asked, asked}, u"in the field: 1.500"_s, u"rend1=1000; quota=15"_s});
+        row("12,345: one reading", {"Text5", {"12,345"}, {0}, {u"Quotas (€ 12\u00a0345,00 | [Cancelar]) O valor \"12,345\" pode ser € 12\u00a0345,00, ou um valor com três casas decimais, que uma importância não pode ter. / Qual é a importância que quer registar?"_s}, u"left: € 12\u00a0345,00"_s, u"rend1=12345; quota=185.18"_s});
+        row("2.800,50 as it is", {"Text5", {"2.800,50"}, {}, {}, u"left: € 2\u00a0800,50"_s, u"rend1=2800.5; quota=42.01"_s});
+        row("three decimals refused", {"Text5", {"0,004"}, {}, {tooMany, tooMany}, u"in the field: 0,004"_s, u"rend1=1000; quota=15"_s});
+        row("Enter on the question about a remuneration", {"Text5", {"1.500"}, {}, {u"Quotas (Enter) O valor \"1.500\" tanto pode ser € 1,50 como € 1\u00a0500,00. / Qual é a importância que quer registar?"_s, u"Quotas (Enter) O valor \"1.500\" tanto pode ser € 1,50 como € 1\u00a0500,00. / Qual é a importância que quer registar?"_s}, u"in the field: 1.500"_s, u"rend1=1000; quota=15"_s, true});
+        row("Enter on a refusal", {"Text5", {"abc"}, {}, {u"Quotas (Enter) Tem de introduzir um valor válido neste campo."_s, u"Quotas (Enter) Tem de introduzir um valor válido neste campo."_s}, u"in the field: abc"_s, u"rend1=1000; quota=15"_s, true});
+        // A payment, on a due of 2.000,00.
+        row("1.000 paid, meant as thousands", {"payment", {"1.000", "R"}, {1}, {amount.arg(2000), paid, document}, {}, u"pago=1000; doc_no=R"_s});
+        row("1.000 paid, meant as decimals", {"payment", {"1.000", "R"}, {0}, {amount.arg(2000), paid, document}, {}, u"pago=1; doc_no=R"_s});
+        row("1.000 paid, cancelled: the box again, as typed", {"payment", {"1.000", QString()}, {}, {amount.arg(2000), paid, amount.arg(u"1.000"_s)}, {}, u"pago=0; doc_no=null"_s});
+        row("1.234,56 paid as it is", {"payment", {"1.234,56", "R"}, {}, {amount.arg(2000), document}, {}, u"pago=1234.56; doc_no=R"_s});
+        row("three decimals paid", {"payment", {"12,3456"}, {}, {amount.arg(2000), tooMany}, {}, u"pago=0; doc_no=null"_s});
+    }
+    void typedAmountsAreReadOneWay()
+    {
+        QFETCH(Typed, t);
+        QLocale::setDefault(QLocale(u"pt_PT"_s));
+        const bool payment = t.where == "payment"_L1;
+        const QVariant id = addMovement(payment ? MovementRow{1000.0, 0.0, 2000.0, 0.0} : MovementRow{1000.0, 0.0, 15.0, 0.0});
+        std::optional<ScriptedBoxes> scripted;
+        std::optional<EnterOnEveryBox> enter;
+        if (t.enter) {
+            enter.emplace();
+        } else {
+            scripted.emplace();
+            if (payment) {
+                for (const QString& text : t.inputs)
+                    scripted->answerInput(text.isNull() ? std::nullopt : std::optional(text));
+            }
+            for (const std::optional<int>& choice : t.choices)
+                scripted->answerChoice(choice);
+        }
+        QString after;
+        QVERIFY(open(id, [&](FrmQuota& frm) {
+            if (payment) {
+                click(frm.Command2);
+                return;
+            }
+            type(frm.Text5, t.inputs.value(0));
+            QTest::keyClick(frm.Text5, Qt::Key_Tab);
+            // The window's own focus: offscreen, a window does not become active again when a box closes.
+            after = (frm.focusWidget() == frm.Text5 ? u"in the field: "_s : u"left: "_s) + frm.Text5->text();
+            click(frm.Command3);
+        }));
+        QCOMPARE(enter ? enter->shown : described(*scripted), t.boxes);
+        QCOMPARE(after, t.afterLeaving);
+        QCOMPARE(read(t.movement, id), t.movement);
+    }
+
+    void makesTheAccountOfAMemberWithoutOne_data()
+    {
+        QTest::addColumn<bool>("bareShape");
+        QTest::addColumn<AccountCase>("c");
+        const QString made = u"ult_ano=2002; ult_mes=7; ult_rend1=800; ult_rend2=200; ult_quota_sindicato=15; ult_perc_sindicato=0.015; total_quotas=0; total_pago=%1"_s;
+        const QString kept = u"ult_ano=2001; ult_mes=11; ult_rend1=%1; ult_rend2=%2; ult_quota_sindicato=%3; ult_perc_sindicato=%4; total_quotas=50; total_pago=%5"_s;
+        const QString untouched = kept.arg(1).arg(2).arg(3).arg(0.5).arg(20), corrected = kept.arg(700).arg(200).arg(13.5).arg(0.015);
+        const QString movement = u"rend1=%1; quota=%2; pago=%3"_s;
+        const QStringList asked = {QString(amountBox).replace(u"[10]"_s, u"[15]"_s), documentBox};
+        const QString twice = movement.arg(800).arg(15).arg(0) + u" + "_s + movement.arg(800).arg(15).arg(0);
+        const QString meanwhile = u"ult_ano=2003; ult_rend1=1234"_s, notSaved = u"Quotas (critical) Não foi possível gravar a quota. (another user)"_s;
+        const QString deleting = QString(question).replace(u"Março de 2003"_s, u"Julho de 2002"_s).arg(u"15.00"_s);
+        struct Case {
+            const char* tag;
+            AccountCase c;
+            bool bareOnly = false;
+        };
+        const Case cases[] = {
+            {"Sair untouched makes the account", {"Sair", 0, 0, {}, movement.arg(800).arg(15).arg(0), made.arg(0)}},
+            {"a payment makes it and adds to it", {"pay 4", 0, 0, asked, movement.arg(800).arg(15).arg(4), made.arg(4)}},
+            {"a correction makes it", {"Sair after 700", 0, 0, {}, movement.arg(700).arg(13.5).arg(0), u"ult_ano=2002; ult_mes=7; ult_rend1=700; ult_rend2=200; ult_quota_sindicato=13.5; ult_perc_sindicato=0.015; total_quotas=0; total_pago=0"_s}},
+            // Regression: an older movement looked at put its values back as the account's last ones.
+            {"Sair untouched on an older movement leaves the last values", {"Sair", 1, 0, {}, movement.arg(800).arg(15).arg(0), untouched}},
+            {"a payment on an older movement leaves them too", {"pay 4", 1, 0, asked, movement.arg(800).arg(15).arg(4), kept.arg(1).arg(2).arg(3).arg(0.5).arg(24)}},
+            {"a correction of an older movement", {"Sair after 700", 1, 0, {}, movement.arg(700).arg(13.5).arg(0), corrected.arg(20)}},
+            // Tables made by hand: two accounts of one member, or a movement's number twice.
+            {"two accounts: the first by key is paid", {"pay 4", 2, 0, asked, movement.arg(800).arg(15).arg(4), u"squota_id=3; total_pago=24 + squota_id=5; total_pago=20"_s}, true},
+            {"two accounts: the first by key is corrected", {"Sair after 700", 2, 0, {}, movement.arg(700).arg(13.5).arg(0), u"squota_id=3; ult_rend1=700 + squota_id=5; ult_rend1=1"_s}, true},
+            // Whoever makes an account waits for whoever else is making accounts, then finds the one made meanwhile.
+            {"an account made meanwhile is not made twice", {"Sair", 0, 0, {}, movement.arg(800).arg(15).arg(0), meanwhile, true}},
+            {"nor overwritten by a correction", {"Sair after 700", 0, 0, {notSaved}, movement.arg(800).arg(15).arg(0), meanwhile, true}},
+            {"a number twice: no payment", {"pay 4", 1, 1, {asked.value(0), asked.value(1), u"Quotas (critical) O pagamento não foi registado. (number twice)"_s}, twice, untouched}, true},
+            {"a number twice: no correction", {"Sair after 700", 1, 1, {u"Quotas (critical) Não foi possível gravar a quota. (number twice)"_s}, twice, untouched}, true},
+            {"a number twice: no cancellation", {"cancel", 1, 1, {deleting, u"Quotas (critical) Não foi possível eliminar o registo. (number twice)"_s}, twice, untouched}, true},
+            {"a number twice, other amounts: the one shown is paid", {"pay 4", 1, 2, asked, movement.arg(800).arg(15).arg(4) + u" + "_s + movement.arg(801).arg(15).arg(0), kept.arg(1).arg(2).arg(3).arg(0.5).arg(24)}, true},
+            {"a number twice, other amounts: the one shown is cancelled", {"cancel", 1, 2, {deleting}, movement.arg(801).arg(15).arg(0), untouched}, true},
+        };
+        for (const Case& c : cases) {
+            for (const bool bareShape : {false, true}) {
+                if (!c.bareOnly || bareShape)
+                    QTest::addRow("%s%s", c.tag, bareShape ? ", hand-made tables" : "") << bareShape << c.c;
+            }
+        }
+    }
+    void makesTheAccountOfAMemberWithoutOne()
+    {
+        QFETCH(bool, bareShape);
+        QFETCH(AccountCase, c);
+        useDatabase(bareShape);
+        const QVariant id = addMovement({800.0, 200.0, 15.0, 0.0, u"Sindicato"_s, 2002, 7});
+        addMovement({900.0, 0.0, 13.5, 0.0, u"Sindicato"_s, 2003, 1});  // the member's latest
+        if (c.accounts == 2)
+            addAccount(50.0, 20.0, 5);
+        if (c.accounts > 0)
+            addAccount(50.0, 20.0, 3);
+        if (c.twin > 0)
+            db->connection().execute(u"INSERT INTO tbQuotas_Movimentos (quota_id, socio_id, ano, mes, tipo, ref, rend1, rend2, quota, pago) "
+                                     "VALUES (?, 1, 2003, 2, 1, 'Sindicato', ?, 200, 15, 0)"_s,
+                                     {id, c.twin == 1 ? 800.0 : 801.0});
+        ScriptedBoxes boxes;
+        boxes.answerInput(u"4"_s);
+        boxes.answerInput(u"R"_s);
+        boxes.answer(Answer::Yes);
+        const QString action = QString::fromLatin1(c.action);
+        std::binary_semaphore making(0);
+        QString failure;
+        std::thread maker;
+        qint64 waited = 0;
+        QVERIFY(open(id, [&](FrmQuota& frm) {
+            if (action == "Sair after 700"_L1)
+                type(frm.Text5, u"700"_s);
+            if (c.meanwhile) {
+                maker = std::thread([&, connectionString = db->connectionString()] {
+                    try {
+                        Connection own(u"maker"_s);
+                        own.setConnectionString(connectionString);
+                        own.open();
+                        Transaction tx(own);
+                        own.lock(Connection::LockSpace::Accounts);
+                        own.execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, total_quotas, total_pago) VALUES (1, 2003, 4, 1234, 0, 0)"_s);
+                        making.release();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                        tx.commit();
+                    } catch (const QuotasError& e) {
+                        failure = e.message();
+                        making.release();
+                    }
+                });
+                making.acquire();
+            }
+            QElapsedTimer clock;
+            clock.start();
+            click(action == "pay 4"_L1 ? frm.Command2 : action == "cancel"_L1 ? frm.Command1
+                                                                              : frm.Command3);
+            waited = clock.elapsed();
+        }));
+        if (maker.joinable())
+            maker.join();
+        QCOMPARE(failure, QString());
+        QVERIFY2(!c.meanwhile || waited >= 300, qPrintable(u"Sair took %1 ms"_s.arg(waited)));
+        QCOMPARE(described(boxes), c.boxes);
+        QCOMPARE(read(c.movement, id) + u" | "_s + read(c.account), c.movement + u" | "_s + c.account);
     }
 
     // Only the PostgreSQL run can catch a lost payment: SQLite serialises

@@ -22,7 +22,7 @@ QStringList ScriptedBoxes::texts() const
 
 Answer ScriptedBoxes::message(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
-    shown.append({text, buttons, icon, title, false, QString()});
+    shown.append({text, buttons, icon, title, false, QString(), {}, -1});
     if (onShow)
         onShow(shown.constLast());
     if (!m_answers.isEmpty())
@@ -36,11 +36,22 @@ Answer ScriptedBoxes::message(const QString& text, Buttons buttons, Icon icon, c
 
 std::optional<QString> ScriptedBoxes::input(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    shown.append({prompt, Buttons::OkCancel, Icon::None, title, true, defaultText});
+    shown.append({prompt, Buttons::OkCancel, Icon::None, title, true, defaultText, {}, -1});
     if (onShow)
         onShow(shown.constLast());
     if (!m_inputs.isEmpty())
         return m_inputs.dequeue();
+    return std::nullopt;
+}
+
+std::optional<int> ScriptedBoxes::choose(const QString& text, const QStringList& choices, int defaultChoice, Icon icon,
+                                         const QString& title)
+{
+    shown.append({text, Buttons::OkCancel, icon, title, false, QString(), choices, defaultChoice});
+    if (onShow)
+        onShow(shown.constLast());
+    if (!m_choices.isEmpty())
+        return m_choices.dequeue();
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QQueue>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -17,11 +18,13 @@ struct ShownBox {
     QString title;
     bool isInput = false;
     QString defaultText;
+    QStringList choices;     // a question answered by a choice
+    int defaultChoice = -1;  // the choice Enter presses; -1 Cancelar
 };
 
 // Message and input boxes answered from a script, for as long as it lives.
 // Unscripted boxes get Ok (a plain message), No (a question) or Cancel (an
-// input box), so a forgotten answer never confirms anything.
+// input box, a choice), so a forgotten answer never confirms anything.
 class ScriptedBoxes final : public MessageBoxes {
 public:
     ScriptedBoxes();
@@ -29,6 +32,8 @@ public:
 
     void answer(Answer a) { m_answers.enqueue(a); }
     void answerInput(std::optional<QString> text) { m_inputs.enqueue(std::move(text)); }
+    // The index of a choice; nothing cancels.
+    void answerChoice(std::optional<int> choice) { m_choices.enqueue(choice); }
 
     // Called as each box is shown, before it is answered (to look at focus, say).
     std::function<void(const ShownBox&)> onShow;
@@ -39,10 +44,13 @@ public:
 
     Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<int> choose(const QString& text, const QStringList& choices, int defaultChoice, Icon icon,
+                              const QString& title) override;
 
 private:
     QQueue<Answer> m_answers;
     QQueue<std::optional<QString>> m_inputs;
+    QQueue<std::optional<int>> m_choices;
 };
 
 }  // namespace quotas::test

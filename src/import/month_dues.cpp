@@ -22,12 +22,12 @@ namespace {
 // the order of DueAccount; "%1" and "%2" the due type's last due and rate.
 const QString kAccountColumns =
     QStringLiteral("squota_id, ult_rend1, ult_rend2, %1, %2, ult_ano, ult_mes, total_quotas, total_pago");
-constexpr qsizetype kAccountValues = 10;  // the address and the nine columns
+constexpr int kAccountValues = 10;  // the address and the nine columns
 const QString kMovementColumns = QStringLiteral("rend1, rend2, pago, quota");
-constexpr qsizetype kMovementValues = 5;
+constexpr int kMovementValues = 5;
 
 template <typename Row>
-QVariantList rowValues(const Row& row, int from, qsizetype count)
+QVariantList rowValues(const Row& row, int from, int count)
 {
     QVariantList values;
     values.reserve(count);
@@ -65,6 +65,33 @@ RowOrder rowOrder(const QVariant& key, const QVariant& address)
         page = address.toLongLong();
     }
     return {!k.has_value(), k.value_or(0), page, item};
+}
+
+// A row's values, from a statement or a list, into a due or an account:
+// the address first, then the columns in the order the post reads back.
+template <typename Row>
+void adoptMovement(ChargedDue& due, const Row& row, int at)
+{
+    due.address = row.value(at);
+    due.rend1 = row.value(at + 1);
+    due.rend2 = row.value(at + 2);
+    due.pago = row.value(at + 3);
+    due.quota = row.value(at + 4);
+}
+
+template <typename Row>
+void adoptAccount(DueAccount& account, const Row& row, int at)
+{
+    account.address = row.value(at);
+    account.squotaId = row.value(at + 1);
+    account.ultRend1 = row.value(at + 2);
+    account.ultRend2 = row.value(at + 3);
+    account.ultQuota = row.value(at + 4);
+    account.ultPerc = row.value(at + 5);
+    account.ultAno = row.value(at + 6);
+    account.ultMes = row.value(at + 7);
+    account.totalQuotas = row.value(at + 8);
+    account.totalPago = row.value(at + 9);
 }
 
 [[noreturn]] void changedMeanwhile()
@@ -119,14 +146,14 @@ qsizetype MonthDues::read()
     // The accounts of those members only, the first of each.
     QHash<qint64, int> accountOf;
     readRows(m_connection,
-             dialect.translate(QStringLiteral("SELECT %1, socio_id, %2 FROM tbQuotas_Socios")
+             dialect.translate(QStringLiteral("SELECT %1, %2, socio_id FROM tbQuotas_Socios")
                                    .arg(dialect.selectRowAddress(), QString(kAccountColumns).arg(m_dueColumn, m_rateColumn))),
              {}, [&](const auto& row) {
-                 const std::optional<qint64> socio = memberKey(row.value(1));
+                 const std::optional<qint64> socio = memberKey(row.value(kAccountValues));
                  if (!socio || !firstDue.contains(*socio))
                      return true;
                  DueAccount account;
-                 adoptAccount(account, QVariantList{row.value(0)} + rowValues(row, 2, kAccountValues - 1), 0);
+                 adoptAccount(account, row, 0);
                  account.socio = *socio;
                  const auto known = accountOf.constFind(*socio);
                  if (known == accountOf.constEnd()) {
@@ -168,29 +195,6 @@ ChargedDue* MonthDues::find(const QString& staffNumber)
 DueAccount* MonthDues::accountOf(const ChargedDue& due)
 {
     return due.account < 0 ? nullptr : &m_accounts[size_t(due.account)];
-}
-
-void MonthDues::adoptMovement(ChargedDue& due, const QVariantList& values, qsizetype at)
-{
-    due.address = values.value(at);
-    due.rend1 = values.value(at + 1);
-    due.rend2 = values.value(at + 2);
-    due.pago = values.value(at + 3);
-    due.quota = values.value(at + 4);
-}
-
-void MonthDues::adoptAccount(DueAccount& account, const QVariantList& values, qsizetype at)
-{
-    account.address = values.value(at);
-    account.squotaId = values.value(at + 1);
-    account.ultRend1 = values.value(at + 2);
-    account.ultRend2 = values.value(at + 3);
-    account.ultQuota = values.value(at + 4);
-    account.ultPerc = values.value(at + 5);
-    account.ultAno = values.value(at + 6);
-    account.ultMes = values.value(at + 7);
-    account.totalQuotas = values.value(at + 8);
-    account.totalPago = values.value(at + 9);
 }
 
 const QString& MonthDues::postSql(bool withRend1, bool learnsRate, bool movement)
@@ -333,9 +337,8 @@ bool MonthDues::write(ChargedDue& due, DueAccount& account, const Deduction& ded
         QSqlQuery& q = m_connection.run(postSql(withRend1, learnsRate, true), params);
         const bool saved = q.next();
         if (saved) {
-            const QVariantList values = rowValues(q, 0, kMovementValues + kAccountValues);
-            adoptMovement(due, values, 0);
-            adoptAccount(account, values, kMovementValues);
+            adoptMovement(due, q, 0);
+            adoptAccount(account, q, kMovementValues);
         }
         q.finish();
         return saved;
@@ -356,10 +359,8 @@ bool MonthDues::write(ChargedDue& due, DueAccount& account, const Deduction& ded
         if (!saved)
             return false;  // the transaction's end undoes the movement's write
         SqliteStatement& read = *m_connection.direct(savedSql(movement));
-        if (read.exec({movement ? due.address : account.address})) {
-            const QVariantList values = rowValues(read, 0, movement ? kMovementValues : kAccountValues);
-            movement ? adoptMovement(due, values, 0) : adoptAccount(account, values, 0);
-        }
+        if (read.exec({movement ? due.address : account.address}))
+            movement ? adoptMovement(due, read, 0) : adoptAccount(account, read, 0);
         read.finish();
     }
     line.commit();

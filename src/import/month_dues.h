@@ -128,8 +128,6 @@ private:
     QVariantList postParams(const ChargedDue& due, const DueAccount& account, const Deduction& deduction, bool* withRend1,
                             bool* learnsRate) const;
     bool write(ChargedDue& due, DueAccount& account, const Deduction& deduction);
-    void adoptMovement(ChargedDue& due, const QVariantList& values, qsizetype at);
-    void adoptAccount(DueAccount& account, const QVariantList& values, qsizetype at);
 
     Connection& m_connection;
     int m_month;

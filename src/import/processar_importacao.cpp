@@ -470,6 +470,11 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
                     rejects.push_back({told.values.mid(0, kRejectColumns), told.verdict.reason});
             }
         };
+        // The line of the first post still unanswered, else otherwise.
+        const auto firstUnanswered = [&](int otherwise) {
+            const auto unanswered = std::find_if(telling.begin(), telling.end(), [](const Told& t) { return t.awaiting; });
+            return unanswered == telling.end() ? otherwise : unanswered->verdict.line;
+        };
         const auto settle = [&] {
             if (dues.unanswered() == 0)
                 return;
@@ -479,8 +484,7 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
             } catch (const QuotasError& e) {
                 // What the unanswered posts did is not known: the run stops
                 // at the first of them, the lines before it told.
-                const auto unanswered = std::find_if(telling.begin(), telling.end(), [](const Told& t) { return t.awaiting; });
-                const int at = unanswered == telling.end() ? 0 : unanswered->verdict.line;
+                const int at = firstUnanswered(0);
                 tellReady();
                 throw Stopped{e.message(), at, isConnectionLost(e)};
             }
@@ -505,7 +509,7 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
             }
             tellReady();
             if (failed)
-                throw *failed;
+                throw Stopped{failed->reason, failed->fileLine, false};
         };
 
         try {
@@ -541,11 +545,15 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
                     // A write that failed for a reason of its own: every
                     // later line would most likely fail the same way. The
                     // posts sent before it are answered for first.
-                    if (isConnectionLost(e))
-                        tellReady();
-                    else
+                    if (!isConnectionLost(e)) {
                         settle();
-                    throw Stopped{e.message(), line.fileLine, isConnectionLost(e)};
+                        throw Stopped{e.message(), line.fileLine, false};
+                    }
+                    // With the server gone, what the posts still unanswered
+                    // did is not known: the run stopped at the first of them.
+                    const int at = firstUnanswered(line.fileLine);
+                    tellReady();
+                    throw Stopped{e.message(), at, true};
                 }
                 telling.push_back({outcome, lines.verdict, line.values, lines.sentAhead});
                 tellReady();

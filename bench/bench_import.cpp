@@ -110,7 +110,9 @@ void importSetBased(Connection& c, const QString& path)
         ImportSummary summary;
         run = measured(QStringLiteral("import"), [&] { summary = ProcessarImportacao(3, 2004, 1); });
         setRejectsListing(previous);
-        if (summary.posted + summary.rejected != c.members || summary.failed != 0)
+        // Every 30th line names nobody; every other one is posted, whatever
+        // keys the tables hold.
+        if (summary.rejected != c.members / 30 || summary.posted != c.members - c.members / 30 || summary.failed != 0)
             throw QuotasError(QStringLiteral("the import posted %1 and rejected %2 of %3 lines")
                                   .arg(summary.posted)
                                   .arg(summary.rejected)

@@ -112,6 +112,10 @@ private:
         // Fed a line at a time, so that a fault can be placed on its line.
         qsizetype at = 0;
         while (at < text.size()) {
+            // A record begins on this line when none is under way as it
+            // starts (libcsv's state between rows is ROW_NOT_BEGUN, 0).
+            if (m_parser.pstate == 0 && m_values.isEmpty())
+                m_recordStart = m_line;
             qsizetype end = text.indexOf('\n', at);
             end = end < 0 ? text.size() : end + 1;
             const size_t length = size_t(end - at);
@@ -134,7 +138,7 @@ private:
     static void onRecord(int, void* self)
     {
         auto* s = static_cast<Scanner*>(self);
-        s->m_out->push_back(Record{std::move(s->m_values), s->m_line});
+        s->m_out->push_back(Record{std::move(s->m_values), s->m_line, s->m_recordStart});
         s->m_values.clear();
         s->m_any = true;
         s->m_lastLine = s->m_line;
@@ -151,6 +155,7 @@ private:
     bool m_finished = false;
     bool m_validUtf8 = true;
     int m_line = 1;
+    int m_recordStart = 1;
     bool m_any = false;
     int m_lastLine = 0;
     QList<QByteArray> m_values;
@@ -291,7 +296,14 @@ QString CsvLines::decoded(const QByteArray& value) const
     return utf8(value);
 }
 
-bool CsvLines::next(QStringList& line)
+void CsvLines::rewind()
+{
+    m_scanner.reset();
+    m_pending.clear();
+    m_pastHeader = false;
+}
+
+bool CsvLines::next(QStringList& line, int* fileLine)
 {
     if (!m_scanner)
         m_scanner = std::make_unique<Scanner>(*m_device, m_fileName, m_delimiter, m_utf16, m_decoded);
@@ -309,6 +321,8 @@ bool CsvLines::next(QStringList& line)
         if (std::all_of(record.values.cbegin(), record.values.cend(), [](const QByteArray& v) { return v.isEmpty(); }))
             continue;
         line.clear();
+        if (fileLine)
+            *fileLine = record.firstLine;
         const qsizetype n = std::min(record.values.size(), m_header.size());
         for (qsizetype i = 0; i < n; ++i)
             line << decoded(record.values[i]);

@@ -49,12 +49,18 @@ public:
     char delimiter() const { return m_delimiter; }
     qsizetype lineCount() const { return m_lineCount; }  // the lines after the header
     // The next line, never longer than the header; false after the last.
-    bool next(QStringList& line);
+    // fileLine, when given, takes the line of the file it begins on, the
+    // first line being 1, blank lines counted: where an editor shows it.
+    bool next(QStringList& line, int* fileLine = nullptr);
+    // next() starts again from the first line.
+    void rewind();
 
-    // One record as parsed: its values' bytes, and the line it ended on.
+    // One record as parsed: its values' bytes, the line it ended on and
+    // the line it began on (a quoted value may hold line breaks).
     struct Record {
         QList<QByteArray> values;
         int line = 0;
+        int firstLine = 0;
     };
     class Scanner;
 

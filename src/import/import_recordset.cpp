@@ -21,9 +21,14 @@ qsizetype ImportRecordset::lineCount() const
     return m_lines->lineCount();
 }
 
-bool ImportRecordset::next(QStringList& line)
+bool ImportRecordset::next(QStringList& line, int* fileLine)
 {
-    return m_lines->next(line);
+    return m_lines->next(line, fileLine);
+}
+
+void ImportRecordset::rewind()
+{
+    m_lines->rewind();
 }
 
 }  // namespace quotas

@@ -22,8 +22,11 @@ public:
     const QStringList& columns() const;
     qsizetype lineCount() const;
     // The next line; missing values at the end of a short line are left
-    // out. False after the last.
-    bool next(QStringList& line);
+    // out. False after the last. fileLine, when given, takes the line of the
+    // file it begins on (the names' line is 1; blank lines count).
+    bool next(QStringList& line, int* fileLine = nullptr);
+    // next() starts again from the first line.
+    void rewind();
 
 private:
     std::unique_ptr<CsvLines> m_lines;

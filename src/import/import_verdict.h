@@ -12,7 +12,7 @@ struct ImportVerdict {
         LeaveAlone,
         Reject
     };
-    int line = 0;   // the line's place among the data lines, from 1
+    int line = 0;   // the line of the file it is on (the names' line is 1, blank lines count)
     QString noTap;  // the line's first value
     Kind kind = Kind::Reject;
     QString reason;          // why a line is left alone or rejected

@@ -3,10 +3,9 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quotas {
@@ -16,16 +15,23 @@ class Pipeline;
 
 // A due charged for the month, as read or as the import last wrote it.
 struct ChargedDue {
-    QVariant quotaId;
+    // Where the row is: SQLite's rowid, PostgreSQL's ctid, which each
+    // update of the row moves (the write reads the new one back).
+    QVariant address;
+    QVariant quotaId;  // its key as read; Null where the table does not number its rows
+    qint64 socio = 0;
     QVariant quota;
     QVariant pago;
     QVariant rend1;
     QVariant rend2;
-    int account = -1;  // the member's first account among MonthDues's; -1 when he has none
+    int account = -1;   // the member's first account among MonthDues's; -1 when he has none
+    bool gone = false;  // deleted or replaced by someone else since it was read
 };
 
 // A member's dues account, with the last values of the run's due type only.
 struct DueAccount {
+    QVariant address;
+    qint64 socio = 0;
     QVariant squotaId;
     QVariant ultRend1;
     QVariant ultRend2;
@@ -46,30 +52,33 @@ struct Deduction {
     double charged = 0;           // the due's charge before, 0 when Null
 };
 
-// The dues of one month and type that the employer's lines name, read a
-// chunk of lines at a time (one query per chunk, the members' first
-// accounts with them), and the writes of a posted line.
+// The dues of one month and type, their members' first accounts and the
+// staff numbers that lead to them, read once per run as three sets (no
+// statement per line, so no table needs an index for the run to stay
+// linear), and the writes of a posted line, each row found by its address.
 class MonthDues {
 public:
     MonthDues(Connection& connection, int month, int year, int tipo);
     ~MonthDues();
 
-    // Whether any due of the month and type was charged at all.
-    bool anyCharged();
-
-    // Reads the dues, and their members' accounts, of the members with these
-    // staff numbers (each once); what find() knows until the next read.
-    void read(const QStringList& staffNumbers);
-    // The due of the member with this staff number (the first by key when
-    // several have it), or nullptr.
+    // Reads the month's dues of the type, the accounts and the members' staff
+    // numbers, one statement each, and joins them here. Returns how many dues
+    // of the month and type there are, members or not.
+    qsizetype read();
+    // The due of the member with this staff number (the first by key, Null
+    // keys last, among the dues of the members who have it), or nullptr.
     ChargedDue* find(const QString& staffNumber);
     DueAccount* accountOf(const ChargedDue& due);
 
-    // The due's and the account's writes, together or not at all. A column
-    // written must still hold what was read, else ConcurrencyError and
-    // nothing is written; the totals are added to, so that a payment another
-    // user records meanwhile is kept. due and account take the saved values.
-    // Returns true when the post was only sent ahead (see sendAhead()).
+    // The due's and the account's writes, together or not at all. Each row
+    // is written where it was read, only while it still holds its key and
+    // every column written still holds what was read, else nothing is
+    // written and ConcurrencyError follows (due and account then hold what
+    // the database has); a row that another user's change of other columns
+    // only moved is found again and written. The totals are added to, so
+    // that a payment another user records meanwhile is kept. due and account
+    // take the saved values. Returns true when the post was only sent ahead
+    // (see sendAhead()); other failures throw DbError.
     bool post(ChargedDue& due, DueAccount& account, const Deduction& deduction);
 
     // From here on, on a server and outside a transaction, a post is sent
@@ -87,24 +96,38 @@ public:
     // What became of a post sent ahead.
     struct Answer {
         ChargedDue* due = nullptr;
-        bool saved = false;  // else changed meanwhile, or failed (error says why)
+        bool saved = false;  // else changed meanwhile (error empty), or failed (error says why)
         QString error;
     };
     // Reads every answer, in the order the posts went, takes the saved
-    // values into their due and account, and gives the connection back.
+    // values into their due and account, and gives the connection back. A
+    // post whose rows had only moved is written again, the ordinary way.
     std::vector<Answer> settle();
-    // After a failed post: the two rows as the database has them now.
-    void reread(ChargedDue& due);
 
 private:
-    // The statements of a posted line, translated, made once per run: the
-    // movement's and the account's (on PostgreSQL one statement does both).
+    enum class Table {
+        Movement,
+        Account
+    };
+    // The statements of a posted line, translated, made once per run: on
+    // PostgreSQL one statement checks and writes both rows; on SQLite each
+    // row is written on its own (movement true) and read back.
     const QString& postSql(bool withRend1, bool learnsRate, bool movement);
     QString writeSql(bool withRend1, bool learnsRate, bool movement) const;
-    // SQLite: the columns of a written row that the line keeps, read by its
-    // key (translated, made once per run).
     const QString& savedSql(bool movement);
-    QString savedRow(bool movement) const;
+    // A row found again after a failed write: by its address while it holds
+    // the same key, else (a server moves updated rows) by its key and member.
+    // Returns the values in the order the post reads them back, address
+    // first; nothing when it is gone or no longer one row.
+    std::optional<QVariantList> findAgain(Table table, const QVariant& address, const QVariant& key, qint64 socio);
+    // After a post that changed nothing: writes it again once when a row had
+    // only moved; otherwise, or when that fails too, due and account take
+    // what the database holds and it is a conflict (false).
+    bool retry(ChargedDue& due, DueAccount& account, const Deduction& deduction);
+    // The post's parameters and its write on the ordinary path.
+    QVariantList postParams(const ChargedDue& due, const DueAccount& account, const Deduction& deduction, bool* withRend1,
+                            bool* learnsRate) const;
+    bool write(ChargedDue& due, DueAccount& account, const Deduction& deduction);
 
     Connection& m_connection;
     int m_month;
@@ -119,9 +142,14 @@ private:
     QString m_savedSql[2];
     std::unique_ptr<Pipeline> m_ahead;
     int m_aheadStatement[4] = {-1, -1, -1, -1};  // by (withRend1, learnsRate)
-    std::vector<ChargedDue*> m_sent;
-    QSet<qint64> m_dueSent;
-    QSet<qint64> m_accountSent;
+    struct Sent {
+        ChargedDue* due;
+        DueAccount* account;
+        Deduction deduction;
+    };
+    std::vector<Sent> m_sent;
+    QSet<const ChargedDue*> m_dueSent;
+    QSet<const DueAccount*> m_accountSent;
 };
 
 }  // namespace quotas

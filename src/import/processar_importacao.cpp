@@ -4,7 +4,6 @@
 #include "component/month_names.h"
 #include "component/shared_objects.h"
 #include "component/stored_value.h"
-#include "generation/substituir_caracter.h"
 #include "import/import_recordset.h"
 #include "import/import_verdict.h"
 #include "import/month_dues.h"
@@ -16,8 +15,6 @@
 #include "platform/recordset.h"
 #include "platform/transaction.h"
 
-#include <QLocale>
-#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -32,8 +29,6 @@ namespace {
 
 // The rejects list keeps at most this many values of a line.
 constexpr int kRejectColumns = 21;
-// The lines read, and matched with their dues, at a time.
-constexpr size_t kChunkLines = 500;
 // Posts sent ahead before their answers are read: enough that the network's
 // delay is paid once for many, few enough that neither side's buffers fill.
 constexpr int kUnanswered = 128;
@@ -77,28 +72,78 @@ qint64 cents(double amount)
     return std::llround(amount * 100.0);
 }
 
-// An imported amount: "." and "," both read as the decimal separator, whole
-// cents when the source carries no separator. Nothing when the value is not
-// a number.
-std::optional<double> readAmount(const QVariant& value, bool wholeCents)
+bool hasSeparator(const QString& text)
 {
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    const std::optional<double> number = parseDecimal(SubstituirCaracter(value, QStringLiteral("."), QStringLiteral(",")));
-    if (!number)
-        return std::nullopt;
-    const double amount = roundCents(wholeCents ? *number / 100.0 : *number);
+    return text.contains(u'.') || text.contains(u',');
+}
+
+// An amount of the list, or why it is none. The value's own text is read
+// with the one grammar of typed amounts: "12.345" or "1.000" may mean two
+// things and are refused, never read one way in silence. A list of whole
+// cents has no separator at all: a value with one is refused, since
+// "32,00" would otherwise become 0,32.
+struct LineAmount {
+    std::optional<double> value;
+    QString problem;
+};
+LineAmount readLineAmount(const QVariant& value, bool wholeCents)
+{
+    const QString text = value.isNull() ? QString() : value.toString();
+    if (wholeCents && hasSeparator(text))
+        return {std::nullopt, QStringLiteral("valor com separador decimal numa lista em cêntimos")};
+    const AmountReading reading = readAmount(text);
+    if (!reading.isAmount())
+        return {std::nullopt, reading.problem()};
+    const double amount = roundCents(wholeCents ? reading.value / 100.0 : reading.value);
     if (!amountInRange(amount))
-        return std::nullopt;
-    return amount;
+        return {std::nullopt, QStringLiteral("valor fora dos limites")};
+    return {amount, QString()};
+}
+
+// A list said to be in whole cents whose values mostly carry a separator
+// was written with decimals: posting its lines one by one would reject most
+// of them and post the rest, so nothing is posted and the user is told. An
+// empty text when the list may go on. The list is read once for it.
+QString centsListRefusal(ImportRecordset& set, int quotaColumn, int rend1Column)
+{
+    int lines = 0;
+    int withSeparator = 0;
+    int firstLine = 0;
+    QString firstValue;
+    QStringList values;
+    int fileLine = 0;
+    while (set.next(values, &fileLine)) {
+        ++lines;
+        for (const int column : {quotaColumn, rend1Column}) {
+            if (column < 0 || column >= values.size() || !hasSeparator(values[column]))
+                continue;
+            if (withSeparator++ == 0) {
+                firstLine = fileLine;
+                firstValue = values[column];
+            }
+            break;
+        }
+    }
+    set.rewind();
+    if (withSeparator * 2 <= lines)
+        return QString();
+    return QStringLiteral("O ficheiro parece ter separadores decimais: %1 das %2 linhas têm valores com \".\" ou \",\" "
+                          "(a linha %3 tem \"%4\"), e a importação foi pedida com os valores em cêntimos, sem separador. "
+                          "Nada foi importado.\nSe os valores têm casas decimais, marque \"Os registos estão separados "
+                          "com um ponto (.)\" (na linha de comandos, importe sem --sem-separador) e volte a importar.")
+        .arg(withSeparator)
+        .arg(lines)
+        .arg(firstLine)
+        .arg(firstValue);
 }
 
 using Outcome = ImportVerdict::Kind;
 
 // One line of the employer's list: its values, Null where a short line
-// has none.
+// has none, and the line of the file it is on.
 struct SourceLine {
     QStringList values;
+    int fileLine = 0;
     QVariant value(int column) const { return column < values.size() ? QVariant(values[column]) : QVariant(); }
 };
 
@@ -110,21 +155,19 @@ struct Lines {
     bool wholeCents;
 
     // Set for the dry run: the lines are decided and nothing is written. A
-    // line it would post leaves its amount here, by quota_id, so that a later
+    // line it would post leaves its amount here, by due, so that a later
     // line of the same movement is decided as the import would decide it.
-    std::unordered_map<qint64, double>* simulated = nullptr;
+    std::unordered_map<const ChargedDue*, double>* simulated = nullptr;
     // What was decided for the current line, and why.
     ImportVerdict verdict;
-    // The due the current line was matched with, for a failed post.
-    ChargedDue* due = nullptr;
     // Whether the current line's post was only sent: its outcome is known
     // once its answer is in.
     bool sentAhead = false;
 
-    QVariant dueAmount(const QVariant& stored) const
+    QVariant dueAmount(const ChargedDue& due, const QVariant& stored) const
     {
         if (simulated) {
-            const auto posted = simulated->find(due->quotaId.toLongLong());
+            const auto posted = simulated->find(&due);
             if (posted != simulated->end())
                 return posted->second;  // quota and pago alike
         }
@@ -141,18 +184,17 @@ struct Lines {
     Outcome process(const SourceLine& line)
     {
         verdict = ImportVerdict{};
-        due = nullptr;
+        verdict.line = line.fileLine;
         sentAhead = false;
         const QVariant key = line.value(0);
         verdict.noTap = key.toString();
-        if (!key.isNull())
-            due = dues.find(key.toString());
+        ChargedDue* due = key.isNull() ? nullptr : dues.find(key.toString());
         if (!due)
             return decided(Outcome::Reject, QStringLiteral("sem quota gerada"));
         // A Null pago is not 0 and a Null quota is not below q: compared with
         // Null, the line is left alone.
-        const QVariant storedQuota = dueAmount(due->quota);
-        const QVariant storedPago = dueAmount(due->pago);
+        const QVariant storedQuota = dueAmount(*due, due->quota);
+        const QVariant storedPago = dueAmount(*due, due->pago);
         const StoredNumber quota = readStoredAmount(storedQuota);
         const StoredNumber pago = readStoredAmount(storedPago);
         const double charged = quota.isNumber() ? quota.value : 0.0;
@@ -165,15 +207,18 @@ struct Lines {
         DueAccount* account = dues.accountOf(*due);
         if (!account)
             return decided(Outcome::Reject, QStringLiteral("sem conta"));
+        if (due->gone)
+            return decided(Outcome::Reject, QStringLiteral("alterado por outro utilizador"));
 
-        const std::optional<double> q = readAmount(line.value(quotaColumn), wholeCents);
-        if (!q)
-            return decided(Outcome::Reject, QStringLiteral("valor ilegível"));
+        const LineAmount q = readLineAmount(line.value(quotaColumn), wholeCents);
+        if (!q.value)
+            return decided(Outcome::Reject, q.problem);
         std::optional<double> r;
         if (rend1Column >= 0) {
-            r = readAmount(line.value(rend1Column), wholeCents);
-            if (!r)
-                return decided(Outcome::Reject, QStringLiteral("valor ilegível"));
+            const LineAmount rend1 = readLineAmount(line.value(rend1Column), wholeCents);
+            if (!rend1.value)
+                return decided(Outcome::Reject, rend1.problem + QStringLiteral(" em rend1"));
+            r = rend1.value;
         }
 
         // What the line is compared with and added to must be numbers.
@@ -182,14 +227,14 @@ struct Lines {
             if (readStoredAmount(stored).isBad())
                 return decided(Outcome::Reject, QStringLiteral("valor ilegível na base de dados"));
         }
-        if (!((unpaid && cents(*q) != 0) || (quota.isNumber() && cents(*q) > cents(charged))))
+        if (!((unpaid && cents(*q.value) != 0) || (quota.isNumber() && cents(*q.value) > cents(charged))))
             return decided(Outcome::LeaveAlone, unpaid ? QStringLiteral("desconto de 0,00") : QStringLiteral("já registada"));
         decided(Outcome::Post);
-        verdict.quotaAfter = verdict.pagoAfter = cents(*q);
+        verdict.quotaAfter = verdict.pagoAfter = cents(*q.value);
         if (simulated)
-            (*simulated)[due->quotaId.toLongLong()] = *q;
+            (*simulated)[due] = *q.value;
         else
-            sentAhead = dues.post(*due, *account, Deduction{*q, r, charged});
+            sentAhead = dues.post(*due, *account, Deduction{*q.value, r, charged});
         return Outcome::Post;
     }
 
@@ -203,19 +248,6 @@ struct Lines {
         const ChargedDue* matched = key.isNull() ? nullptr : dues.find(key.toString());
         return matched && dues.awaited(*matched);
     }
-    // After a failed post the line's two rows may hold values the database
-    // no longer has (another user's change is why it failed): read those
-    // two again, so that a later line of that member is decided on them.
-    void resynchronise()
-    {
-        if (!due)
-            return;
-        try {
-            dues.reread(*due);
-        } catch (const QuotasError&) {
-            // Left as read: a later line of that member fails and is listed too.
-        }
-    }
 };
 
 // A rejected line: its first values (a short line's missing ones left
@@ -224,6 +256,20 @@ struct Reject {
     QStringList values;
     QString reason;
 };
+
+// Why and where a run stopped before the end of the list: the line of the
+// file (0 once every line was gone through), and whether the connection is
+// gone with it.
+struct Stopped {
+    QString reason;
+    int fileLine;
+    bool connectionLost;
+};
+
+bool isConnectionLost(const QuotasError& e)
+{
+    return dynamic_cast<const ConnectionLostError*>(&e) != nullptr;
+}
 
 // extras holds the rejects of the last run that had any: all of them or,
 // when the rewrite fails, still those of the run before.
@@ -249,6 +295,9 @@ void rewriteExtras(Connection& connection, const std::vector<Reject>& rejects)
         return true;
     });
     tx.commit();
+    shared().rejectReasons.clear();
+    for (const Reject& reject : rejects)
+        shared().rejectReasons << reject.reason;
 }
 
 void showListing()
@@ -267,6 +316,35 @@ void showListing()
         throw;
     }
     prints.close();
+}
+
+QString rejectedCount(size_t count)
+{
+    return QStringLiteral("Durante o processo de importação de dados não foram registados %1 associados.").arg(count);
+}
+
+// A run that stopped keeps the lines it had rejected, as one that ends
+// does: extras and the listing, on a connection opened again when the old
+// one is gone. Returns what the stop's message says of them.
+QString keepRejects(Connection& connection, const std::vector<Reject>& rejects, bool connectionLost)
+{
+    try {
+        if (connectionLost) {
+            connection.close();
+            connection.open();
+        }
+        rewriteExtras(connection, rejects);
+    } catch (const QuotasError& e) {
+        return rejectedCount(rejects.size())
+               + QStringLiteral(" Não foi possível gravá-los na tabela extras, que ficou como estava: %1").arg(e.message());
+    }
+    try {
+        showListing();
+    } catch (const QuotasError&) {
+        // They are in extras, which "quotas rejeitados" and the next
+        // listing print.
+    }
+    return rejectedCount(rejects.size()) + QStringLiteral(" Estão na tabela extras e na listagem dos dados não importados.");
 }
 
 }  // namespace
@@ -289,7 +367,7 @@ RejectsListing setRejectsListing(RejectsListing listing)
 namespace {
 
 // The import, or with dryRun only its decisions: the same reading of the
-// list and the same matching, the sets opened read-only and nothing written.
+// list and the same matching, and nothing written.
 ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts, bool dryRun)
 {
     ImportSummary summary;
@@ -324,15 +402,25 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
         msgBox(summary.refusal, Buttons::Ok, Icon::Information);
         return summary;
     }
+    // Every line's amount is known to be readable as cents before anything
+    // is written.
+    const bool wholeCents = shared().SemSeparadorDecimal;
+    if (wholeCents) {
+        summary.refusal = centsListRefusal(*set, quotaColumn, rend1Column);
+        if (!summary.refusal.isEmpty()) {
+            msgBox(summary.refusal, Buttons::Ok, Icon::Exclamation);
+            return summary;
+        }
+    }
 
     Progress progress;
     progress.call("Iniciar", {int(set->lineCount()), QStringLiteral("Transferindo dados, aguarde uns momentos . . .")});
 
     Connection& connection = Data().SqlServer;
     MonthDues dues(connection, month, year, tipo);
-    bool charged = false;
+    qsizetype charged = 0;
     try {
-        charged = dues.anyCharged();
+        charged = dues.read();
     } catch (const QuotasError& e) {
         component.reset();
         progress.release();
@@ -342,55 +430,50 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
     }
 
     std::vector<Reject> rejects;
-    if (!charged) {
+    if (charged == 0) {
         // Nothing to post against: the month was never generated. The
         // progress window goes first, so that the message is not behind it.
         progress.release();
         summary.refusal = QStringLiteral("Não foram processados os registos de quotas referente a %1 / %2.").arg(month).arg(year);
-        msgBox(summary.refusal + QStringLiteral("\n\nGere primeiro as quotas de %1 de %2 (\"Gerar Quotas\").").arg(monthNames().value(month - 1, QString::number(month))).arg(year));
+        // A month the dialog could not resolve is 0: there is nothing to generate for it.
+        const QString hint = month >= 1 && month <= 12
+                                 ? QStringLiteral("Gere primeiro as quotas de %1 de %2 (\"Gerar Quotas\").").arg(monthNames()[month - 1]).arg(year)
+                                 : QStringLiteral("O mês escolhido não é nenhum dos doze meses do ano: escolha-o de novo na lista.");
+        msgBox(summary.refusal + QStringLiteral("\n\n") + hint);
     } else {
-        Lines lines{dues, quotaColumn, rend1Column, shared().SemSeparadorDecimal, nullptr, ImportVerdict{}, nullptr};
-        std::unordered_map<qint64, double> simulated;
+        Lines lines{dues, quotaColumn, rend1Column, wholeCents, nullptr, ImportVerdict{}, false};
+        std::unordered_map<const ChargedDue*, double> simulated;
         if (dryRun)
             lines.simulated = &simulated;
-        // Every later line would fail too: the run stops at the line it
-        // was at, and says so, rather than reject the rest of the file.
-        // lines: the data lines gone through, the one it stopped at included.
-        const auto stopped = [&](const QuotasError& e, int lines) {
-            component.reset();
-            progress.release();
-            return QuotasError(QStringLiteral("A importação das quotas de %1 / %2 parou na linha %3 do ficheiro: %4\n"
-                                              "As %5 linhas lançadas até aí ficam gravadas. Volte a importar o mesmo "
-                                              "ficheiro para a completar: as linhas já lançadas não se repetem.")
-                                   .arg(month)
-                                   .arg(year)
-                                   .arg(lines + 1)  // the first line names the columns
-                                   .arg(e.message())
-                                   .arg(summary.posted));
-        };
         // Each line's outcome is told in the order of the lines, a line whose
-        // post was sent ahead once its answer is in.
+        // post was sent ahead once its answer is in; a line whose writes
+        // failed is where the run stopped, and is not told.
         struct Told {
-            int line;
             Outcome outcome;
             ImportVerdict verdict;
             QStringList values;
             bool awaiting;
+            bool failed = false;
         };
         std::deque<Told> telling;
         const auto tellReady = [&] {
             for (; !telling.empty() && !telling.front().awaiting; telling.pop_front()) {
                 Told& told = telling.front();
-                if (verdicts) {
-                    told.verdict.line = told.line;
+                progress.call("setvalor", {1});
+                if (told.failed)
+                    continue;
+                if (verdicts)
                     verdicts->lines.push_back(told.verdict);
-                }
                 if (told.outcome == Outcome::Post)
                     ++summary.posted;
                 else if (told.outcome == Outcome::Reject && !dryRun)
                     rejects.push_back({told.values.mid(0, kRejectColumns), told.verdict.reason});
-                progress.call("setvalor", {1});
             }
+        };
+        // The line of the first post still unanswered, else otherwise.
+        const auto firstUnanswered = [&](int otherwise) {
+            const auto unanswered = std::find_if(telling.begin(), telling.end(), [](const Told& t) { return t.awaiting; });
+            return unanswered == telling.end() ? otherwise : unanswered->verdict.line;
         };
         const auto settle = [&] {
             if (dues.unanswered() == 0)
@@ -399,10 +482,13 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
             try {
                 answers = dues.settle();
             } catch (const QuotasError& e) {
-                const auto unanswered = std::find_if(telling.begin(), telling.end(), [](const Told& t) { return t.awaiting; });
+                // What the unanswered posts did is not known: the run stops
+                // at the first of them, the lines before it told.
+                const int at = firstUnanswered(0);
                 tellReady();
-                throw stopped(e, unanswered == telling.end() ? summary.lines : unanswered->line);
+                throw Stopped{e.message(), at, isConnectionLost(e)};
             }
+            std::optional<Stopped> failed;
             size_t next = 0;
             for (Told& told : telling) {
                 if (!told.awaiting)
@@ -411,70 +497,90 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
                 told.awaiting = false;
                 if (answer.saved)
                     continue;
+                if (!answer.error.isEmpty()) {
+                    told.failed = true;
+                    if (!failed)
+                        failed = Stopped{answer.error, told.verdict.line, false};
+                    continue;
+                }
                 ++summary.failed;
-                lines.due = answer.due;
-                lines.resynchronise();
                 told.outcome = told.verdict.kind = Outcome::Reject;
-                told.verdict.reason =
-                    answer.error.isEmpty() ? QStringLiteral("alterado por outro utilizador") : QStringLiteral("não gravado");
+                told.verdict.reason = QStringLiteral("alterado por outro utilizador");
             }
             tellReady();
+            if (failed)
+                throw Stopped{failed->reason, failed->fileLine, false};
         };
 
-        LazyCommits lazy(connection);
-        // The posts sent ahead are answered for, or given up, before the
-        // session's commits wait for the disk again.
-        struct SendingAhead {
-            MonthDues& dues;
-            ~SendingAhead() { dues.stopSendingAhead(); }
-        } sendingAhead{dues};
-        if (!dryRun)
-            dues.sendAhead();
-        std::vector<SourceLine> chunk;
-        for (bool more = true; more;) {
-            // A chunk of lines, and the dues they name in one read.
-            settle();
-            chunk.clear();
-            QSet<QString> staffNumbers;
-            try {
-                SourceLine line;
-                while (chunk.size() < kChunkLines && (more = set->next(line.values))) {
-                    if (!line.value(0).isNull())
-                        staffNumbers << line.values[0];
-                    chunk.push_back(line);
+        try {
+            LazyCommits lazy(connection);
+            // The posts sent ahead are answered for, or given up, before the
+            // session's commits wait for the disk again.
+            struct SendingAhead {
+                MonthDues& dues;
+                ~SendingAhead() { dues.stopSendingAhead(); }
+            } sendingAhead{dues};
+            if (!dryRun)
+                dues.sendAhead();
+            SourceLine line;
+            for (;;) {
+                const int lastLine = line.fileLine;
+                try {
+                    if (!set->next(line.values, &line.fileLine))
+                        break;
+                } catch (const QuotasError& e) {
+                    settle();
+                    throw Stopped{e.message(), lastLine + 1, false};
                 }
-                if (!chunk.empty())
-                    dues.read(staffNumbers.values());
-            } catch (const QuotasError& e) {
-                throw stopped(e, summary.lines + 1);
-            }
-            for (const SourceLine& line : chunk) {
                 if (lines.waitsForAnswers(line))
                     settle();
                 ++summary.lines;
                 Outcome outcome = Outcome::Reject;
                 try {
                     outcome = lines.process(line);
-                } catch (const ConnectionLostError& e) {
-                    tellReady();
-                    throw stopped(e, summary.lines);
                 } catch (const ConcurrencyError&) {
                     ++summary.failed;
-                    lines.resynchronise();
-                    lines.decided(Outcome::Reject, QStringLiteral("alterado por outro utilizador"));
-                } catch (const QuotasError&) {
-                    ++summary.failed;
-                    lines.resynchronise();
-                    lines.decided(Outcome::Reject, QStringLiteral("não gravado"));
+                    outcome = lines.decided(Outcome::Reject, QStringLiteral("alterado por outro utilizador"));
+                } catch (const QuotasError& e) {
+                    // A write that failed for a reason of its own: every
+                    // later line would most likely fail the same way. The
+                    // posts sent before it are answered for first.
+                    if (!isConnectionLost(e)) {
+                        settle();
+                        throw Stopped{e.message(), line.fileLine, false};
+                    }
+                    // With the server gone, what the posts still unanswered
+                    // did is not known: the run stopped at the first of them.
+                    const int at = firstUnanswered(line.fileLine);
+                    tellReady();
+                    throw Stopped{e.message(), at, true};
                 }
-                telling.push_back({summary.lines, outcome, lines.verdict, line.values, lines.sentAhead});
+                telling.push_back({outcome, lines.verdict, line.values, lines.sentAhead});
                 tellReady();
                 if (dues.unanswered() >= kUnanswered)
                     settle();
             }
+            settle();
+            try {
+                lazy.finish();
+            } catch (const QuotasError& e) {
+                throw Stopped{e.message(), 0, isConnectionLost(e)};
+            }
+        } catch (const Stopped& stop) {
+            component.reset();
+            progress.release();
+            QString message =
+                (stop.fileLine > 0
+                     ? QStringLiteral("A importação das quotas de %1 / %2 parou na linha %3 do ficheiro: %4\n").arg(month).arg(year).arg(stop.fileLine)
+                     : QStringLiteral("A importação das quotas de %1 / %2 não terminou: %4\n").arg(month).arg(year))
+                    .arg(stop.reason)
+                + QStringLiteral("As %1 linhas lançadas até aí ficam gravadas. Volte a importar o mesmo ficheiro para a "
+                                 "completar: as linhas já lançadas não se repetem.")
+                      .arg(summary.posted);
+            if (!dryRun && !rejects.empty())
+                message += u'\n' + keepRejects(connection, rejects, stop.connectionLost);
+            throw QuotasError(message);
         }
-        settle();
-        lazy.finish();
     }
 
     component.reset();  // the source goes with its component
@@ -487,14 +593,9 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
     summary.rejected = int(rejects.size());
     if (summary.rejected == 0)
         return summary;
-    msgBox(QStringLiteral("Durante o processo de importação de dados não foram registados %1 associados.")
-               .arg(summary.rejected),
-           Buttons::Ok, Icon::Critical);
+    msgBox(rejectedCount(rejects.size()), Buttons::Ok, Icon::Critical);
     try {
         rewriteExtras(connection, rejects);
-        shared().rejectReasons.clear();
-        for (const Reject& reject : rejects)
-            shared().rejectReasons << reject.reason;
     } catch (const QuotasError& e) {
         summary.extrasSaved = false;
         msgBox(QStringLiteral("Não foi possível gravar os registos não importados na tabela extras, que ficou como "

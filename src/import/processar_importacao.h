@@ -12,8 +12,8 @@ namespace quotas {
 struct ImportSummary {
     int lines = 0;            // source lines visited
     int posted = 0;           // lines whose deduction was posted
-    int rejected = 0;         // lines listed in extras (failed ones included)
-    int failed = 0;           // matched lines whose writes were rolled back
+    int rejected = 0;         // lines listed in extras (conflicts included)
+    int failed = 0;           // lines whose rows another user had changed: nothing written, rejected
     bool extrasSaved = true;  // false when extras could not be rewritten
     // Why no line was gone through (no lines, no no_tap or quota column, no
     // dues charged, the dues unreadable), as the run told it; empty otherwise.
@@ -28,18 +28,28 @@ struct ImportSummary {
 // "Dorvanta.General", against the dues charged for month, year and tipo
 // (1 the union due, anything else the insurance due), on Data().SqlServer.
 //
-// - Lines are matched by their first value to the members' no_tap, exactly
-//   and through indexes built once per run; no value from the file reaches
-//   SQL text. A line is posted when the movement is unpaid and the
-//   deduction is not 0, or when the deduction exceeds the charge; the
-//   movement's and the account's writes of a line commit together.
+// - Lines are matched by their first value to the members' no_tap, exactly,
+//   in memory: the month's dues, the accounts and the staff numbers are read
+//   once, a statement each, so no table needs an index; no value from the
+//   file reaches SQL text. A line is posted when the movement is unpaid and
+//   the deduction is not 0, or when the deduction exceeds the charge; the
+//   movement's and the account's writes of a line commit together, each row
+//   written where it was read and only while it holds what was read.
 // - Lines without a movement or an account, with an amount that cannot be
-//   read, or whose writes failed are rejected: counted in the final message,
-//   written to extras (rewritten in one transaction) and listed.
-// - Amounts are read with "." or "," as decimal separator, divided by 100
-//   when shared().SemSeparadorDecimal is set, and kept in whole cents.
+//   read or is ambiguous, or whose rows another user changed meanwhile are
+//   rejected: counted in the final message, written to extras (rewritten in
+//   one transaction) and listed.
+// - Amounts are read with readAmount(): one separator is the decimal one,
+//   thousands only in full groups, "1.000" refused as ambiguous. With
+//   shared().SemSeparadorDecimal they are whole cents, divided by 100: a
+//   value with a separator is rejected, and a list whose values mostly have
+//   one is refused whole, before anything is written.
 // - The source's failures (no file readable, say) pass to the caller as
 //   QuotasError before anything is changed.
+// - A write that fails (other than by another user's change), or a server
+//   lost, stops the run at that line with QuotasError naming the file's
+//   line: what was posted stays, and the lines rejected until then are
+//   written to extras, listed and counted in the message.
 // - With verdicts, what was done with each line is added to it.
 ImportSummary ProcessarImportacao(int month, int year, int tipo, ImportVerdicts* verdicts = nullptr);
 

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quotas;
@@ -112,6 +113,25 @@ struct Selection {
 };
 Q_DECLARE_METATYPE(Selection)
 
+// A line's amount, in a list of whole cents or not, and what the dry run
+// and the import both make of it: the amount posted, or why it is rejected.
+struct AmountCase {
+    QByteArray amount;
+    bool wholeCents;
+    QString outcome;
+};
+Q_DECLARE_METATYPE(AmountCase)
+
+// A list in whole cents for members 100, 200 and 300, each charged 10.00:
+// its three amounts, the boxes shown by its dry run and its import, and
+// what each member has paid after.
+struct CentsList {
+    QByteArray first, second, third;
+    QStringList shown;
+    QString paid;
+};
+Q_DECLARE_METATYPE(CentsList)
+
 class ImportTest : public QObject, DatabaseFixture {
     Q_OBJECT
 
@@ -158,7 +178,10 @@ class ImportTest : public QObject, DatabaseFixture {
         charged(5, "105", 10.0);
         charged(6, "106", 10.0);
         c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES ('antes')"));
-        return useImportFile("no_tap;quota\n101;8.00\n102;12.00\n103;7.50\n999;1.00\n104;9.00\n105;abc\n101;8.00\n106;0\n");
+        // Blank lines, a spreadsheet's empty row and a value's line break are
+        // lines of the file too.
+        return useImportFile("no_tap;quota;nome\n101;8.00\n102;12.00\n\n103;7.50;\"Maria\nda Ponte\"\n999;1.00\n;\n\n104;9.00\n"
+                             "105;abc\n101;8.00\n106;0\n");
     }
     static ImportSummary run(int month = 3, int tipo = 1) { return ProcessarImportacao(month, 2004, tipo); }
     // General::ImportarQuotas returns at once, the dialog stays.
@@ -442,26 +465,206 @@ private slots:
         auto other = db->openAnother();
         const QVariant pid = Data().SqlServer.scalar(QStringLiteral("SELECT pg_backend_pid()"));
         RecordingProgress::log().afterStep = [&] {
-            if (RecordingProgress::log().value == 1)
+            if (RecordingProgress::log().value == 2)  // the line of 999, then the first of 100
                 other->execute(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
         };
         // The repeated line waits for the first one's answer, so the server
-        // goes before the third line is posted.
-        useImportFile("no_tap;quota\n100;8.00\n100;8.00\n200;8.00\n300;8.00\n");
+        // goes before the line of 200 is posted. The line rejected before the
+        // stop is kept, on a connection opened again.
+        useImportFile("no_tap;quota\n999;1.00\n100;8.00\n100;8.00\n200;8.00\n300;8.00\n");
         ScriptedBoxes boxes;
         try {
             run();
             QFAIL("the run went on without its server");
         } catch (const QuotasError& e) {
-            QVERIFY2(e.message().contains("parou na linha 4 do ficheiro: perdeu-se a ligação à base de dados")
-                         && e.message().contains("As 1 linhas lançadas até aí ficam gravadas. Volte a importar"),
+            QVERIFY2(e.message().contains("parou na linha 5 do ficheiro: perdeu-se a ligação à base de dados")
+                         && e.message().contains("As 1 linhas lançadas até aí ficam gravadas. Volte a importar")
+                         && e.message().contains("não foram registados 1 associados. Estão na tabela extras"),
                      qPrintable(e.message()));
         }
+        QCOMPARE(rows("SELECT Field0, Field1 FROM extras"), QStringList{"999|1.00"});
+        QCOMPARE(listings, QStringList{"1|1"});
         RecordingProgress::log().afterStep = {};
         db->login();
         QCOMPARE(run().posted, 2);
         QCOMPARE(rows("SELECT pago FROM tbQuotas_Movimentos ORDER BY socio_id") + rows("SELECT total_pago FROM tbQuotas_Socios ORDER BY socio_id"),
                  QStringList(6, "8"));
+    }
+
+    // The same list posts the same on the tables init-db makes and on those
+    // an installation made by hand: no key numbered on SQLite, money of other
+    // types, a total kept as text, no index to find anything by. Whoever
+    // comes first among rows alike (two members of one staff number and,
+    // where no unique index keeps them out, two accounts or two dues of a
+    // member) is the first by key, Null keys last, then the first stored.
+    void postsAlikeOnEveryShape_data()
+    {
+        QTest::addColumn<bool>("bare");
+        QTest::newRow("indexed") << false;
+        QTest::newRow("bare") << true;
+    }
+    void postsAlikeOnEveryShape()
+    {
+        QFETCH(bool, bare);
+        {
+            TestDatabase shaped(engineUnderTest(), bare ? TestDatabase::Shape::Bare : TestDatabase::Shape::Indexed);
+            shaped.login();
+            Connection& s = shaped.connection();
+            const bool lite = s.engine() == Engine::SQLite;
+            const auto due = [&](int socio, double quota, const QVariant& key = QVariant()) {
+                s.execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, "
+                                         "rend2, quota, pago%1) VALUES (?, '2004-03-01', 2004, 3, 1, 'Sindicato', 1, 1000, 0, ?, 0%2)")
+                              .arg(key.isValid() ? ", quota_id" : "", key.isValid() ? ", ?" : ""),
+                          key.isValid() ? QVariantList{socio, quota, key} : QVariantList{socio, quota});
+            };
+            const auto account = [&](int socio, const QVariant& totalPago) {
+                s.execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, "
+                                         "ult_quota_sindicato, ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro, total_quotas, "
+                                         "total_pago) VALUES (?, 2003, 12, 1000, 0, 15, 0.015, 0, 0, 10, ?)"),
+                          {socio, totalPago});
+            };
+            for (const auto& [socio, noTap] : {std::pair{1, "100"}, {2, "200"}, {3, "200"}, {4, "400"}, {5, "500"}})
+                s.execute(QStringLiteral("INSERT INTO tbSocios (socio_id, no_tap, nome) VALUES (?, ?, 'Associado')"), {socio, noTap});
+            due(1, 10.0);
+            account(1, lite ? QVariant("30,50") : QVariant(30.5));  // SQLite keeps a text where a number should be
+            // Staff number 200: member 2's due comes first by key, even where
+            // the one stored before it has none.
+            due(3, 10.0, bare && lite ? QVariant(QMetaType::fromType<qint64>()) : QVariant(9));
+            due(2, 10.0, 7);
+            account(3, 0.0);
+            account(2, 0.0);
+            due(4, 10.0);
+            account(4, 0.0);  // his first account
+            due(5, 10.0);     // his first due of the month
+            account(5, 0.0);
+            if (bare) {
+                account(4, 100.0);
+                due(5, 12.0);
+            }
+            // The second line of 100 is posted on what the first one saved,
+            // wherever that moved the rows.
+            useImportFile("no_tap;quota\n100;8.00\n200;7.00\n400;6.00\n500;5.00\n100;9.00\n");
+            ScriptedBoxes boxes;
+            QCOMPARE(run().posted, 5);
+            const QStringList second = bare ? QStringList{"5|12|0", "4|10|100|15|0.015"} : QStringList{"", ""};
+            QCOMPARE(rowsText(s, "SELECT socio_id, quota, pago FROM tbQuotas_Movimentos ORDER BY socio_id, quota DESC")
+                         + rowsText(s, "SELECT socio_id, total_quotas, total_pago, ult_quota_sindicato, ult_perc_sindicato FROM "
+                                       "tbQuotas_Socios ORDER BY socio_id, total_pago"),
+                     QStringList({"1|9|9", "2|7|7", "3|10|0", "4|6|6", second[0], "5|5|5", "1|9|47.5|9|0.009", "2|7|7|7|0.007",
+                                  "3|10|0|15|0.015", "4|6|6|6|0.006", second[1], "5|5|5|5|0.005"})
+                         .filter(QRegularExpression(".")));
+        }
+        db->login();
+    }
+
+    // One reading of an amount, in the import and in its dry run alike: a
+    // lone separator before three digits may mean thousands or decimals and
+    // is refused, thousands are grouped only in full, two decimals at most.
+    void amountsHaveOneReading_data()
+    {
+        QTest::addColumn<AmountCase>("a");
+        QTest::newRow("12.345") << AmountCase{"12.345", false, "valor ambíguo"};
+        QTest::newRow("1.000") << AmountCase{"1.000", false, "valor ambíguo"};
+        QTest::newRow("12,345") << AmountCase{"\"12,345\"", false, "valor ambíguo"};
+        QTest::newRow("1.234,56") << AmountCase{"1.234,56", false, "1234.56"};
+        QTest::newRow("1,234.56") << AmountCase{"\"1,234.56\"", false, "1234.56"};
+        QTest::newRow("1 234,56") << AmountCase{"1 234,56", false, "1234.56"};
+        QTest::newRow("1.234.567") << AmountCase{"1.234.567", false, "1234567"};
+        QTest::newRow("1.23.4") << AmountCase{"1.23.4", false, "valor ilegível"};
+        QTest::newRow("8.123") << AmountCase{"8.123", false, "valor ambíguo"};
+        QTest::newRow("0,125") << AmountCase{"0,125", false, "valor com mais de duas casas decimais"};
+        QTest::newRow("1.234,567") << AmountCase{"1.234,567", false, "valor com mais de duas casas decimais"};
+        QTest::newRow("8.1234") << AmountCase{"8.1234", false, "valor com mais de duas casas decimais"};
+        QTest::newRow("12,50") << AmountCase{"12,50", false, "12.5"};
+        QTest::newRow("cents 1250") << AmountCase{"1250", true, "12.5"};
+        QTest::newRow("cents 1 250") << AmountCase{"1 250", true, "12.5"};
+    }
+    void amountsHaveOneReading()
+    {
+        QFETCH(AmountCase, a);
+        charged(1, "100", 10.0);
+        useImportFile("no_tap;quota\n100;" + a.amount + "\n");
+        shared().SemSeparadorDecimal = a.wholeCents;
+        ScriptedBoxes boxes;
+        const auto outcome = [](const ImportVerdicts& v) {
+            const ImportVerdict& line = v.lines.at(0);
+            return line.kind == ImportVerdict::Kind::Post ? QString::number(double(line.quotaAfter) / 100.0, 'f', QLocale::FloatingPointShortest)
+                                                          : line.reason;
+        };
+        ImportVerdicts dry;
+        SimularImportacao(3, 2004, 1, dry);
+        ImportVerdicts done;
+        ProcessarImportacao(3, 2004, 1, &done);
+        const bool posted = done.lines.at(0).kind == ImportVerdict::Kind::Post;
+        QCOMPARE(QStringList({outcome(dry), outcome(done), posted ? rows("SELECT pago FROM tbQuotas_Movimentos")[0] : a.outcome}),
+                 QStringList(3, a.outcome));
+        if (!posted)
+            QCOMPARE(shared().rejectReasons, QStringList{a.outcome});
+    }
+
+    // A list said to be in cents cannot hold "32,00": that line is rejected
+    // with its reason (posting it would make it 0,32) and, when most lines
+    // have a separator, the list was written with decimals and nothing at
+    // all is written, in the dry run as in the import.
+    void centsListsHaveNoSeparator_data()
+    {
+        QTest::addColumn<CentsList>("l");
+        const QString refused =
+            "Exclamation: O ficheiro parece ter separadores decimais: 2 das 3 linhas têm valores com \".\" ou \",\" (a linha "
+            "4 tem \"32,00\"), e a importação foi pedida com os valores em cêntimos, sem separador. Nada foi importado.\n"
+            "Se os valores têm casas decimais, marque \"Os registos estão separados com um ponto (.)\" (na linha de comandos, "
+            "importe sem --sem-separador) e volte a importar.";
+        QTest::newRow("most with a separator") << CentsList{"1250", "32,00", "15.50", {refused, refused}, "0|0|0"};
+        QTest::newRow("one with a separator") << CentsList{"32,00", "1250", "800", {kRejected.arg(1)}, "0|12.5|8"};
+        QTest::newRow("none") << CentsList{"1250", "800", "3200", {}, "12.5|8|32"};
+    }
+    void centsListsHaveNoSeparator()
+    {
+        QFETCH(CentsList, l);
+        for (int socio = 1; socio <= 3; ++socio)
+            charged(socio, QString::number(100 * socio), 10.0);
+        c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES ('antes')"));
+        useImportFile("no_tap;quota\n100;" + l.first + "\n\n200;" + l.second + "\n300;" + l.third + "\n");
+        shared().SemSeparadorDecimal = true;
+        ScriptedBoxes boxes;
+        ImportVerdicts dry;
+        SimularImportacao(3, 2004, 1, dry);
+        const QStringList before = everything();
+        run();
+        QCOMPARE(told(boxes), l.shown);
+        QCOMPARE(rows("SELECT pago FROM tbQuotas_Movimentos ORDER BY socio_id").join(u'|'), l.paid);
+        if (l.paid == "0|0|0")
+            QCOMPARE(everything(), before);
+        else if (!l.shown.isEmpty())
+            QCOMPARE(rows("SELECT Field0, Field1 FROM extras") + shared().rejectReasons,
+                     QStringList({"100|32,00", "valor com separador decimal numa lista em cêntimos"}));
+    }
+
+    // A write that fails stops the run at its line as the file numbers it;
+    // what was posted stays, and the lines rejected before the stop go to
+    // extras and the listing and are counted in the stop's message.
+    void aFailedWriteStopsTheRunAndKeepsItsRejects()
+    {
+        charged(1, "100", 10.0);
+        charged(2, "200", 10.0);
+        c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES ('antes')"));
+        failWrites(c(), QStringLiteral("UPDATE"), QStringLiteral("tbQuotas_Movimentos"), QStringLiteral("NEW.pago = 7"));
+        useImportFile("no_tap;quota\n999;1\n\n100;8.00\n998;2\n200;7.00\n");
+        ScriptedBoxes boxes;
+        try {
+            run();
+            QFAIL("the run went on past a failed write");
+        } catch (const QuotasError& e) {
+            QVERIFY2(e.message().startsWith("A importação das quotas de 3 / 2004 parou na linha 6 do ficheiro: ")
+                         && e.message().contains("falha simulada") && e.message().contains("As 1 linhas lançadas até aí ficam gravadas.")
+                         && e.message().endsWith("\nDurante o processo de importação de dados não foram registados 2 associados. "
+                                                 "Estão na tabela extras e na listagem dos dados não importados."),
+                     qPrintable(e.message()));
+        }
+        failWrites(c(), QStringLiteral("UPDATE"), QStringLiteral("tbQuotas_Movimentos"));
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(rows("SELECT Field0 FROM extras ORDER BY extra_id") + listings, QStringList({"999", "998", "2|1"}));
+        QCOMPARE(rows("SELECT pago FROM tbQuotas_Movimentos ORDER BY socio_id"), QStringList({"8", "0"}));
     }
 
     // Regression: extras was emptied and refilled row by row outside any
@@ -521,14 +724,15 @@ private slots:
         ScriptedBoxes boxes;
         ImportVerdicts dry;
         SimularImportacao(3, 2004, 1, dry);
-        QCOMPARE(described(dry), (QStringList{"1|101|registar|10.00|0.00|8.00|8.00|",
-                                              "2|102|deixar|12.00|12.00|||já registada",
-                                              "3|103|registar|5.00|5.00|7.50|7.50|",
-                                              "4|999|rejeitar|||||sem quota gerada",
-                                              "5|104|rejeitar|10.00|0.00|||sem conta",
-                                              "6|105|rejeitar|10.00|0.00|||valor ilegível",
-                                              "7|101|deixar|8.00|8.00|||já registada",
-                                              "8|106|deixar|10.00|0.00|||desconto de 0,00"}));
+        // Each line numbered as an editor shows it.
+        QCOMPARE(described(dry), (QStringList{"2|101|registar|10.00|0.00|8.00|8.00|",
+                                              "3|102|deixar|12.00|12.00|||já registada",
+                                              "5|103|registar|5.00|5.00|7.50|7.50|",
+                                              "7|999|rejeitar|||||sem quota gerada",
+                                              "10|104|rejeitar|10.00|0.00|||sem conta",
+                                              "11|105|rejeitar|10.00|0.00|||valor ilegível",
+                                              "12|101|deixar|8.00|8.00|||já registada",
+                                              "13|106|deixar|10.00|0.00|||desconto de 0,00"}));
         QCOMPARE(everything(), before);
         QVERIFY(boxes.shown.isEmpty());
         // The import that follows does line for line what the dry run said.
@@ -549,8 +753,8 @@ private slots:
         QCOMPARE(r.status, 3);
         const QStringList out = r.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(out.size(), 9);
-        QCOMPARE(out[0], u"1\t101\tregistar\t10,00\t0,00\t8,00\t8,00\t"_s);
-        QCOMPARE(out[5], u"6\t105\trejeitar\t10,00\t0,00\t\t\tvalor ilegível"_s);
+        QCOMPARE(out[0], u"2\t101\tregistar\t10,00\t0,00\t8,00\t8,00\t"_s);
+        QCOMPARE(out[5], u"11\t105\trejeitar\t10,00\t0,00\t\t\tvalor ilegível"_s);
         QCOMPARE(out[8], u"A registar: 2 linha(s), 15,50 Esc; a deixar (já registadas): 3; a rejeitar: 3."_s);
         QCOMPARE(everything(), before);
         const CliRun clean = quotas({u"importar"_s, u"--simular"_s, u"--ano"_s, u"2004"_s, u"--mes"_s, u"3"_s, u"--tipo"_s, u"1"_s,
@@ -583,7 +787,11 @@ private slots:
         const QString none = QStringLiteral("None: Não foram processados os registos de quotas referente a %1 / %3.\n\n"
                                             "Gere primeiro as quotas de %2 de %3 (\"Gerar Quotas\").");
         QTest::newRow("February 2003") << Selection{"2003", "Fevereiro", "Plano de Saúde", "5.00", none.arg("2", "Fevereiro", "2003")};
-        QTest::newRow("month name in other case: 0") << Selection{"2004", "março", "Plano de Saúde", "5.00", none.arg("0", "0", "2004")};
+        // Month 0 has nothing to generate: the text as the run has it, never "de 0 de 2004".
+        QTest::newRow("month name in other case: 0")
+            << Selection{"2004", "março", "Plano de Saúde", "5.00",
+                         "None: Não foram processados os registos de quotas referente a 0 / 2004.\n\n"
+                         "O mês escolhido não é nenhum dos doze meses do ano: escolha-o de novo na lista."};
         QTest::newRow("union due, March 2004") << Selection{"2004", "Março", "Sindicato", "5.00", none.arg("3", "Março", "2004")};
         const QString posted = QStringLiteral("Information: Fim da importação de quotas.\n\nLinhas lançadas: 1\n"
                                               "Linhas deixadas como estavam (já lançadas): 0\nLinhas rejeitadas: 0");

@@ -23,7 +23,8 @@ public:
     // both engines want "||". A "+" is rewritten when an operand beside it is
     // a string literal, so arithmetic stays untouched. "COLLATE portugues"
     // (Portuguese order) is SQLite's collation of that name, registered on
-    // the connection, and the server's ICU collation on PostgreSQL.
+    // the connection, and the server's ICU collation on PostgreSQL. A row's
+    // address is written rowid (SQLite's name); on PostgreSQL it becomes ctid.
     QString translate(const QString& sql) const;
 
     QString beginTransaction() const;

@@ -159,6 +159,12 @@ QString Dialect::storedAmount(const QString& column) const
                : column;
 }
 
+QString Dialect::storedCents(const QString& column) const
+{
+    return m_engine == Engine::SQLite ? QStringLiteral("ROUND(%1 * 100)").arg(storedAmount(column))
+                                      : QStringLiteral("ROUND(CAST(%1 AS NUMERIC) * 100)").arg(column);
+}
+
 QString Dialect::addToColumn(const QString& column) const
 {
     // PostgreSQL keeps money in NUMERIC(12,2), which holds whole cents by itself.

@@ -41,6 +41,11 @@ public:
     // such as "1000,50" in a REAL column and would add it as 1000: the text
     // is read in either notation. Only for values already read as numbers.
     QString storedAmount(const QString& column) const;
+    // An amount column in whole cents, for a condition that compares it with
+    // a bound number of cents: the amount as storedAmount reads it on SQLite,
+    // as a numeric on a server (whose ROUND takes no floating point), times
+    // 100, rounded.
+    QString storedCents(const QString& column) const;
     // The new value of a running total: the column plus the bound amount,
     // with a Null total counting as 0 and the sum kept in whole cents.
     QString addToColumn(const QString& column) const;

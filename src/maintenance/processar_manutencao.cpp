@@ -60,19 +60,24 @@ const TotalsPass kTotalsPasses[] = {
 
 const char* const kAmounts[] = {"rend1", "rend2", "quota", "pago"};
 
-// "o movimento com quota_id 17 (associado 5)": a table of the original shape
-// may have no key, and Null where one would be.
-QString movement(const QVariant& quotaId, const QVariant& socio)
+// "o movimento com quota_id 17": a table of the original shape may have no
+// key, and Null where one would be.
+QString movement(const QVariant& quotaId)
 {
-    const QString which = quotaId.isNull() ? QStringLiteral("o movimento sem quota_id")
-                                           : QStringLiteral("o movimento com quota_id %1").arg(quotaId.toString());
-    return which + (socio.isNull() ? QStringLiteral(" (sem associado)") : QStringLiteral(" (associado %1)").arg(socio.toString()));
+    return quotaId.isNull() ? QStringLiteral("o movimento sem quota_id")
+                            : QStringLiteral("o movimento com quota_id %1").arg(quotaId.toString());
 }
 
-QuotasError unreadableInTotal(const QString& table, const QString& which, const char* column, const StoredNumber& amount)
+QString member(const QVariant& socio)
 {
-    return QuotasError(QStringLiteral("na tabela %1, %2 tem na coluna %3 um %4. Corrija esse valor.")
-                           .arg(table, which, QLatin1String(column), amount.problem()));
+    return socio.isNull() ? QStringLiteral("sem associado") : QStringLiteral("associado %1").arg(socio.toString());
+}
+
+QuotasError unreadableInTotal(const QString& table, const QVariant& quotaId, const QVariant& socio, const char* column,
+                              const StoredNumber& amount)
+{
+    return QuotasError(QStringLiteral("na tabela %1, %2 tem na coluna %3 um %4, %5. Corrija esse valor.")
+                           .arg(table, movement(quotaId), QLatin1String(column), amount.problem(), member(socio)));
 }
 
 // Passes 1 to 3. The table is read in the order it is stored, a chunk at a
@@ -141,11 +146,12 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
             // The totals are summed from these: a value that is not a number
             // would enter them as 0 or as infinity.
             if (what.summed && column >= 5)
-                throw unreadableInTotal(table, movement(work.value(1), work.value(2)), name, amount);
+                throw unreadableInTotal(table, work.value(1), work.value(2), name, amount);
             // Nothing is summed from this one: it is told, and the run goes on.
             if (outcome.unreadable.size() < kToldValues)
-                outcome.unreadable << QStringLiteral("%1: %2, %3 com %4")
-                                          .arg(label, movement(work.value(1), work.value(2)), QLatin1String(name), amount.problem());
+                outcome.unreadable << QStringLiteral("%1: %2 (%3), %4 com %5")
+                                          .arg(label, movement(work.value(1)), member(work.value(2)), QLatin1String(name),
+                                               amount.problem());
             ++outcome.unreadableCount;
         }
         const QVariantList row{work.value(0), work.value(1), work.value(2)};
@@ -235,7 +241,7 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
         const StoredNumber pago = readStoredAmount(row.value(3));
         for (const auto& [amount, name] : {std::pair{&quota, "quota"}, std::pair{&pago, "pago"}}) {
             if (amount->isBad())
-                throw unreadableInTotal(movements, movement(row.value(0), row.value(1)), name, *amount);
+                throw unreadableInTotal(movements, row.value(0), row.value(1), name, *amount);
         }
         Totals& t = totals[*member];
         t.quota += centsOf(quota);

@@ -319,7 +319,7 @@ private slots:
         if (stops) {
             QCOMPARE(run.status, 1);
             QVERIFY2(run.err.contains(QStringLiteral("interrompida em \"%1\"").arg(stage[key]))
-                         && run.err.contains(QStringLiteral("(associado %1) tem na coluna %2 um %3").arg(key == "A" ? 1 : 2).arg(column, problem)),
+                         && run.err.contains(QStringLiteral(" tem na coluna %2 um %3, associado %1.").arg(key == "A" ? 1 : 2).arg(column, problem)),
                      qPrintable(run.err));
             QCOMPARE(accounts, QStringList({"1|80|10", "2|7|7"}));
             return;

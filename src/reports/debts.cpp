@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <vector>
 
 namespace quotas {
 
@@ -31,14 +32,17 @@ QString memberOf(const Recordset& account)
 Recordset& debtsAboveOne(Recordset& dividas)
 {
     thread_local Recordset shown;
-    QStringList columns;
-    for (int i = 0; i < dividas.fieldCount(); ++i)
-        columns << dividas.fieldName(i);
+    // What the listing and the letters show of each account, and its debt.
+    const QStringList columns = {QStringLiteral("socio_id"), QStringLiteral("no_tap"), QStringLiteral("nome"),
+                                 QStringLiteral("morada1"), QStringLiteral("Codigo_Postal")};
+    std::vector<int> from;
+    for (const QString& column : columns)
+        from.push_back(dividas.fieldIndex(column));
     const int quotas = dividas.fieldIndex(QStringLiteral("total_quotas"));
     const int pago = dividas.fieldIndex(QStringLiteral("total_pago"));
     const int debt = int(columns.size());
     shown.close();
-    shown.openInMemory(columns << QStringLiteral("total_divida"));
+    shown.openInMemory(QStringList(columns) << QStringLiteral("total_divida"));
     leftOut().clear();
     // The balance is taken here rather than in SQL: an engine subtracts a
     // text "1000,50" as 1000 and leaves "abc" out in silence.
@@ -57,8 +61,10 @@ Recordset& debtsAboveOne(Recordset& dividas)
         if (!readable || cents <= 100)
             continue;
         shown.addNew();
-        for (int i = 0; i < dividas.fieldCount(); ++i)
-            shown.setValue(i, dividas.value(i));
+        for (int i = 0; i < debt; ++i) {
+            if (from[size_t(i)] >= 0)
+                shown.setValue(i, dividas.value(from[size_t(i)]));
+        }
         shown.setValue(debt, QString::number(double(cents) / 100.0, 'f', 2));
         shown.update();
     }

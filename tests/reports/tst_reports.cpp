@@ -351,10 +351,13 @@ private slots:
         QCOMPARE(texts(show(u"listing"_s), {u"txtNoTap"_s, u"txtDivida"_s}),
                  reads ? QStringList({"101|" + listed, "102|20,00 Esc"}) : QStringList{"102|20,00 Esc"});
         QCOMPARE(boxes.texts(), reads ? QStringList() : QStringList{"A listagem deixa de fora as contas cujos acumulados não se conseguem ler:\n  Nº 101: total_quotas com " + listed + "\nCorrija esses valores; a Manutenção de Dados refaz os acumulados a partir dos movimentos."});
-        const CliRun letters = quotas({u"cartas"_s, u"--pdf"_s, db->scratch(u"cartas.pdf"_s)});
-        QCOMPARE(letters.status, reads ? 0 : 3);
-        QVERIFY2(letters.out.startsWith(u"Cartas de Dívidas: %1 página(s)"_s.arg(reads ? 2 : 1)), qPrintable(letters.out));
-        QCOMPARE(letters.err.contains(u"Nº 101: total_quotas com "_s + listed), !reads);
+        for (const QString command : {"listagem", "cartas"}) {
+            const CliRun run = quotas({command, u"--pdf"_s, db->scratch(command + u".pdf"_s)});
+            QCOMPARE(run.status, reads ? 0 : 3);
+            QCOMPARE(run.err.contains(u"Nº 101: total_quotas com "_s + listed), !reads);
+            if (command == "cartas"_L1)  // a letter a page
+                QVERIFY2(run.out.startsWith(u"Cartas de Dívidas: %1 página(s)"_s.arg(reads ? 2 : 1)), qPrintable(run.out));
+        }
     }
 
     void numbersAndCountsPagesOverSeveralPages()

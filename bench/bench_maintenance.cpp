@@ -87,11 +87,11 @@ void setBasedTotals(Connection& c)
         const QString movements = QLatin1String(p.movements);
         c.execute(QStringLiteral("UPDATE %1 SET total_quotas = 0, total_pago = 0").arg(accounts));
         c.execute(QStringLiteral("UPDATE %1 SET total_quotas = g.q, total_pago = g.p FROM "
-                                 "(SELECT socio_id, ROUND(SUM(quota), 2) AS q, ROUND(SUM(pago), 2) AS p FROM %2 "
+                                 "(SELECT socio_id, ROUND(CAST(SUM(quota) AS NUMERIC), 2) AS q, ROUND(CAST(SUM(pago) AS NUMERIC), 2) AS p FROM %2 "
                                  "GROUP BY socio_id) AS g WHERE %1.socio_id = g.socio_id")
                       .arg(accounts, movements));
         c.execute(QStringLiteral("INSERT INTO %1 (socio_id, total_quotas, total_pago) "
-                                 "SELECT socio_id, ROUND(SUM(quota), 2), ROUND(SUM(pago), 2) FROM %2 "
+                                 "SELECT socio_id, ROUND(CAST(SUM(quota) AS NUMERIC), 2), ROUND(CAST(SUM(pago) AS NUMERIC), 2) FROM %2 "
                                  "WHERE socio_id NOT IN (SELECT socio_id FROM %1) GROUP BY socio_id")
                       .arg(accounts, movements));
     }
@@ -101,8 +101,8 @@ QString outcome(Connection& c)
 {
     QStringList parts;
     for (const char* accounts : {"tbQuotas_Socios", "tbQuotas_Socios_Inactivos"})
-        parts << c.scalar(QStringLiteral("SELECT COUNT(*) || ' ' || ROUND(SUM(total_quotas), 2) || ' ' || "
-                                         "ROUND(SUM(total_pago), 2) FROM %1")
+        parts << c.scalar(QStringLiteral("SELECT COUNT(*) || ' ' || ROUND(CAST(SUM(total_quotas) AS NUMERIC), 2) || ' ' || "
+                                         "ROUND(CAST(SUM(total_pago) AS NUMERIC), 2) FROM %1")
                               .arg(QLatin1String(accounts)))
                      .toString();
     for (const char* table : kMovementTables)

@@ -25,22 +25,36 @@ void written(const QString& what, const QString& path, int pages)
     std::fputs(line.toUtf8().constData(), stdout);
 }
 
+// The accounts a debt report left out: each on stderr, their count on
+// stdout, and the status that says something was left out.
+int leftOutStatus(const QStringList& leftOut)
+{
+    if (leftOut.isEmpty())
+        return 0;
+    for (const QString& line : leftOut)
+        std::fputs((QStringLiteral("Acumulados ilegíveis, conta deixada de fora: ") + line + u'\n').toUtf8().constData(), stderr);
+    std::fputs(QStringLiteral("Contas deixadas de fora (acumulados ilegíveis): %1\n").arg(leftOut.size()).toUtf8().constData(), stdout);
+    return kLeftOut;
+}
+
 }  // namespace
 
 int listagem(const QStringList& args)
 {
     const QString path = pdfPath(QStringLiteral("listagem"), args);
     connectOrFail();
-    written(QStringLiteral("Listagem de Dívidas"), path, writeDebtListingPdf(path));
-    return 0;
+    QStringList leftOut;
+    written(QStringLiteral("Listagem de Dívidas"), path, writeDebtListingPdf(path, &leftOut));
+    return leftOutStatus(leftOut);
 }
 
 int cartas(const QStringList& args)
 {
     const QString path = pdfPath(QStringLiteral("cartas"), args);
     connectOrFail();
-    written(QStringLiteral("Cartas de Dívidas"), path, writeDebtLettersPdf(path));
-    return 0;
+    QStringList leftOut;
+    written(QStringLiteral("Cartas de Dívidas"), path, writeDebtLettersPdf(path, &leftOut));
+    return leftOutStatus(leftOut);
 }
 
 int rejeitados(const QStringList& args)

@@ -96,7 +96,8 @@ const std::vector<Command>& commands()
             .run = manutencao,
             .summary = "repara os dados das quotas",
             .description = "Põe a 0 os valores nulos dos movimentos e refaz os totais das contas a partir dos "
-                           "movimentos.",
+                           "movimentos. Sai com 3 quando deixou de fora movimentos sem associado, ou valores "
+                           "ilegíveis que não entram em nenhum total (ficam como estavam).",
             .options = {},
         },
         {
@@ -120,7 +121,8 @@ const std::vector<Command>& commands()
             .name = "listagem",
             .run = listagem,
             .summary = "escreve a listagem de dívidas em PDF",
-            .description = "Escreve em PDF a Listagem de Quotas em Dívida por Associado.",
+            .description = "Escreve em PDF a Listagem de Quotas em Dívida por Associado. Uma conta cujos "
+                           "totais não se conseguem ler fica de fora, indicada no erro padrão; sai então com 3.",
             .options = {
                 {"pdf", "SAIDA", "Ficheiro PDF a escrever.", true},
             },
@@ -130,7 +132,8 @@ const std::vector<Command>& commands()
             .run = cartas,
             .summary = "escreve as cartas de dívidas em PDF",
             .description = "Escreve em PDF uma carta por associado em dívida, com o cabeçalho do ficheiro "
-                           "letterhead.txt.",
+                           "letterhead.txt. Uma conta cujos totais não se conseguem ler fica sem carta, indicada no "
+                           "erro padrão; sai então com 3.",
             .options = {
                 {"pdf", "SAIDA", "Ficheiro PDF a escrever.", true},
             },

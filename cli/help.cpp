@@ -55,7 +55,8 @@ const std::vector<ExitStatus>& exitStatuses()
 {
     static const std::vector<ExitStatus> statuses = {
         {0, "feito;"},
-        {3, "feito, mas ficou algo por fazer (quotas por gerar, linhas rejeitadas): a contagem sai na saída padrão;"},
+        {3, "feito, mas ficou algo por fazer (quotas por gerar, linhas rejeitadas, contas ou valores ilegíveis "
+            "deixados de fora): a contagem sai na saída padrão;"},
         {1, "falhou (o motivo, na saída de erros);"},
         {2, "erro de utilização ou de configuração."},
     };

@@ -2,12 +2,14 @@
 
 #include "component/money.h"
 #include "component/month_names.h"
-#include "generation/dues_account.h"
+#include "component/stored_value.h"
 #include "generation/generation_outcome.h"
 #include "platform/connection.h"
+#include "platform/statement_rows.h"
 #include "platform/transaction.h"
 
-#include <QSqlQuery>
+#include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -20,33 +22,48 @@ const QString kPaid = QStringLiteral("já tem pagamentos");
 const QString kImported = QStringLiteral("importado da lista da empresa");
 const QString kUnreadable = QStringLiteral("valores em branco ou ilegíveis (corra a Manutenção de Dados)");
 
-std::optional<qint64> cents(const QVariant& value)
+qint64 centsOf(const StoredNumber& amount)
 {
-    if (value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const double amount = value.toDouble(&ok);
-    if (!ok || !std::isfinite(amount))
-        return std::nullopt;
-    return std::llround(amount * 100.0);
+    return std::llround(roundCents(amount.value) * 100.0);
 }
 
+// Why a due stays, from its values as stored; empty when it goes.
+//
 // The import posts a line by writing the deducted amount into both quota and
 // pago and 0 into rend2, and never writes a document; a payment in the record
 // window asks for its document. So a due whose pago equals its quota, with
 // rend2 0 and no document, is the import's; any other paid due was paid by
 // hand. A deduction of 0 leaves pago 0 and a due of 0, which takes back
 // nothing: such a due goes like any due of 0.
-QString keptBecause(const QVariant& quota, const QVariant& pago, const QVariant& rend2, const QVariant& docNo)
+QString keptBecause(const StoredNumber& quota, const StoredNumber& pago, const StoredNumber& rend2, const QVariant& docNo)
 {
-    const std::optional<qint64> q = cents(quota), p = cents(pago), r2 = cents(rend2);
-    if (!q || !p)
+    for (const auto& [amount, name] : {std::pair{&quota, "quota"}, std::pair{&pago, "pago"}}) {
+        if (amount->isBad())
+            return QStringLiteral("%1 com %2").arg(QLatin1String(name), amount->problem());
+    }
+    if (quota.isNull() || pago.isNull())
         return kUnreadable;
     if (!docNo.toString().trimmed().isEmpty())
         return kPaid;
-    if (*p == 0)
+    const qint64 p = centsOf(pago);
+    if (p == 0)
         return QString();
-    return *p == *q && r2 && *r2 == 0 ? kImported : kPaid;
+    return p == centsOf(quota) && rend2.isNumber() && centsOf(rend2) == 0 ? kImported : kPaid;
+}
+
+bool sameKey(const QVariant& a, const QVariant& b)
+{
+    return a.isNull() == b.isNull() && (a.isNull() || a.toLongLong() == b.toLongLong());
+}
+
+// A member key as stored; nothing for Null or for what is not a whole number.
+std::optional<qint64> memberOf(const QVariant& socio)
+{
+    if (socio.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 member = socio.toLongLong(&ok);
+    return ok ? std::optional<qint64>(member) : std::nullopt;
 }
 
 QString monthOf(const UndoChoice& c)
@@ -91,9 +108,10 @@ QStringList totalsByType(const QList<UndoDue>& list)
 
 QString line(const UndoDue& d)
 {
+    // An amount that cannot be read is told by the reason, as stored.
     QString text = QStringLiteral("  %1  %2  %3  %4")
                        .arg(d.noTap.isEmpty() ? QStringLiteral("(associado %1)").arg(d.socioId.toString()) : d.noTap,
-                            d.nome, typeName(d.tipo), money(d.quota));
+                            d.nome, typeName(d.tipo), d.readable ? money(d.quota) : QStringLiteral("—"));
     if (!d.keptBecause.isEmpty())
         text += QStringLiteral(": ") + d.keptBecause;
     return text;
@@ -153,9 +171,11 @@ UndoPlan planUndo(Connection& connection, const UndoChoice& choice)
 {
     UndoPlan plan;
     plan.choice = choice;
-    QString sql = QStringLiteral(
-        "SELECT m.quota_id, m.socio_id, s.no_tap, s.nome, m.tipo, m.quota, m.pago, m.rend2, m.doc_no "
-        "FROM tbQuotas_Movimentos m LEFT OUTER JOIN tbSocios s ON s.socio_id = m.socio_id WHERE m.ano = ? AND m.mes = ?");
+    const Dialect& dialect = connection.dialect();
+    QString sql = QStringLiteral("SELECT %1, m.quota_id, m.socio_id, s.no_tap, s.nome, m.tipo, m.quota, m.pago, m.rend2, "
+                                 "m.doc_no FROM tbQuotas_Movimentos m LEFT OUTER JOIN tbSocios s ON s.socio_id = "
+                                 "m.socio_id WHERE m.ano = ? AND m.mes = ?")
+                      .arg(dialect.selectRowAddress(QStringLiteral("m")));
     QVariantList params{choice.ano, choice.mes};
     if (choice.tipo != 0) {
         sql += QStringLiteral(" AND m.tipo = ?");
@@ -165,51 +185,153 @@ UndoPlan planUndo(Connection& connection, const UndoChoice& choice)
         sql += QStringLiteral(" AND m.socio_id = ?");
         params << choice.socio;
     }
-    sql += QStringLiteral(" ORDER BY m.socio_id, m.tipo, m.quota_id");
-    QSqlQuery& q = connection.run(connection.dialect().translate(sql), params);
-    while (q.next()) {
-        UndoDue due{q.value(0), q.value(1), q.value(2).toString(), q.value(3).toString(), q.value(4).toInt(),
-                    q.value(5).toDouble(), keptBecause(q.value(5), q.value(6), q.value(7), q.value(8))};
+    sql += QStringLiteral(" ORDER BY m.socio_id, m.tipo, m.quota_id, m.rowid");
+    // A member the register holds twice would bring his dues twice.
+    QSet<QString> seen;
+    QHash<qint64, qint64> removedCents;
+    readRows(connection, dialect.translate(sql), params, [&](const auto& row) {
+        const QString address = row.value(0).toString();
+        if (seen.contains(address))
+            return true;
+        seen.insert(address);
+        const StoredNumber quota = readStoredAmount(row.value(6));
+        UndoDue due{row.value(1),
+                    row.value(2),
+                    row.value(3).toString(),
+                    row.value(4).toString(),
+                    row.value(5).toInt(),
+                    quota.isNumber() ? double(centsOf(quota)) / 100.0 : 0.0,
+                    quota.isNumber() || quota.isNull(),
+                    keptBecause(quota, readStoredAmount(row.value(7)), readStoredAmount(row.value(8)), row.value(9)),
+                    row.value(0)};
+        if (due.keptBecause.isEmpty()) {
+            if (const std::optional<qint64> member = memberOf(due.socioId))
+                removedCents[*member] += centsOf(quota);
+        }
         (due.keptBecause.isEmpty() ? plan.removed : plan.kept).append(due);
+        return true;
+    });
+    if (plan.removed.isEmpty())
+        return plan;
+
+    // The accounts, in one read: each member's first, and whether its total
+    // reads and stays in range once his dues go.
+    QString accounts = QStringLiteral("SELECT %1, squota_id, socio_id, total_quotas FROM tbQuotas_Socios").arg(dialect.selectRowAddress());
+    QVariantList accountParams;
+    if (choice.socio != 0) {
+        accounts += QStringLiteral(" WHERE socio_id = ?");
+        accountParams << choice.socio;
     }
-    q.finish();
+    QHash<qint64, QString> accountProblems;
+    readRows(connection, dialect.translate(accounts), accountParams, [&](const auto& row) {
+        const std::optional<qint64> member = memberOf(row.value(2));
+        if (!member || !removedCents.contains(*member))
+            return true;
+        const QVariant key = row.value(1);
+        const auto found = plan.accounts.constFind(*member);
+        if (found != plan.accounts.constEnd()
+            && (key.isNull() || (!found->key.isNull() && found->key.toLongLong() <= key.toLongLong())))
+            return true;
+        plan.accounts.insert(*member, {row.value(0), key, row.value(2)});
+        const StoredNumber total = readStoredAmount(row.value(3));
+        if (total.isBad())
+            accountProblems.insert(*member, QStringLiteral("total_quotas da conta com %1").arg(total.problem()));
+        else if (!amountInRange(double(centsOf(total) - removedCents.value(*member)) / 100.0))
+            accountProblems.insert(*member, QStringLiteral("o total_quotas da conta ficaria fora dos limites de "
+                                                           "±9.999.999.999,99"));
+        else
+            accountProblems.remove(*member);
+        return true;
+    });
+    if (accountProblems.isEmpty())
+        return plan;
+    // Such a member's dues stay: his account could not be decreased.
+    QList<UndoDue> going;
+    for (UndoDue& due : plan.removed) {
+        const std::optional<qint64> member = memberOf(due.socioId);
+        if (member && accountProblems.contains(*member)) {
+            due.keptBecause = accountProblems.value(*member);
+            plan.kept.append(due);
+            plan.accounts.remove(*member);
+        } else {
+            going.append(due);
+        }
+    }
+    plan.removed = going;
+    std::stable_sort(plan.kept.begin(), plan.kept.end(), [](const UndoDue& a, const UndoDue& b) {
+        return std::pair(a.socioId.toLongLong(), a.tipo) < std::pair(b.socioId.toLongLong(), b.tipo);
+    });
     return plan;
 }
 
 UndoOutcome AnularGeracao(Connection& connection, const UndoPlan& plan)
 {
+    const Dialect& dialect = connection.dialect();
     // The plan's conditions again, on the row as it is now: a payment, an
-    // import or an edit made since the plan was read keeps the due.
-    static const QString remove = QStringLiteral(
-        "DELETE FROM tbQuotas_Movimentos WHERE quota_id = ? AND pago = 0 AND ABS(quota - ?) < 0.005 "
-        "AND (doc_no IS NULL OR TRIM(doc_no) = '')");
-    const QString decrease = QStringLiteral("UPDATE tbQuotas_Socios SET total_quotas = %1 WHERE socio_id = ?")
-                                 .arg(connection.dialect().addToColumn(QStringLiteral("total_quotas")));
+    // import or an edit made since the plan was read keeps the due, and so
+    // does a row that moved or another row at its address.
+    const QString remove = QStringLiteral("DELETE FROM tbQuotas_Movimentos WHERE %1 AND %2 AND %3 AND ano = ? AND mes = ? "
+                                          "AND tipo = ? AND %4 = 0 AND %5 = ? AND (doc_no IS NULL OR TRIM(doc_no) = '')")
+                               .arg(dialect.rowAddressIs(), dialect.nullSafeEquals(QStringLiteral("quota_id")),
+                                    dialect.nullSafeEquals(QStringLiteral("socio_id")), dialect.storedCents(QStringLiteral("pago")),
+                                    dialect.storedCents(QStringLiteral("quota")));
+    const QString account = QStringLiteral("SELECT socio_id, squota_id, total_quotas FROM tbQuotas_Socios WHERE %1").arg(dialect.rowAddressIs())
+                            + dialect.forUpdate();
+    const QString decrease = QStringLiteral("UPDATE tbQuotas_Socios SET total_quotas = ? WHERE %1 AND socio_id = ? AND %2")
+                                 .arg(dialect.rowAddressIs(), dialect.nullSafeEquals(QStringLiteral("squota_id")));
     UndoOutcome outcome;
-    DuesAccount account;
     LazyCommits lazy(connection);
     for (qsizetype first = 0; first < plan.removed.size();) {
         const QVariant socio = plan.removed[first].socioId;
         qsizetype end = first;
         while (end < plan.removed.size() && plan.removed[end].socioId == socio)
             ++end;
+        const int dues = int(end - first);
+        const std::optional<qint64> member = memberOf(socio);
+        const auto held = member ? plan.accounts.constFind(*member) : plan.accounts.constEnd();
         Transaction tx(connection);
-        account.lock(connection, socio);
-        int removed = 0;
-        double amount = 0;
-        for (qsizetype i = first; i < end; ++i) {
-            const UndoDue& due = plan.removed[i];
-            if (connection.execute(remove, {due.quotaId, due.quota}) == 1) {
-                ++removed;
-                amount = roundCents(amount + due.quota);
+        connection.lockMember(socio);
+        // His account as it is now, held until he is done; it must be the
+        // one the plan read, still where it was.
+        std::optional<StoredNumber> total;
+        if (held != plan.accounts.constEnd()) {
+            readRows(connection, dialect.translate(account), {held->address}, [&](const auto& row) {
+                if (sameKey(row.value(0), held->socioId) && sameKey(row.value(1), held->key))
+                    total = readStoredAmount(row.value(2));
+                return false;
+            });
+            if (!total || total->isBad()) {
+                outcome.changedMeanwhile += dues;
+                first = end;
+                continue;
             }
         }
-        if (removed > 0 && amount != 0)
-            connection.execute(decrease, {-amount, socio});
+        int removed = 0;
+        qint64 cents = 0;
+        for (qsizetype i = first; i < end; ++i) {
+            const UndoDue& due = plan.removed[i];
+            const qint64 dueCents = std::llround(due.quota * 100.0);
+            if (connection.execute(remove, {due.address, due.quotaId, due.socioId, plan.choice.ano, plan.choice.mes, due.tipo,
+                                            dueCents})
+                == 1) {
+                ++removed;
+                cents += dueCents;
+            }
+        }
+        if (total && cents != 0) {
+            const double left = double(centsOf(*total) - cents) / 100.0;
+            if (!amountInRange(left)
+                || connection.execute(decrease, {left, held->address, held->socioId, held->key}) != 1) {
+                // Nothing of his goes: the transaction is rolled back.
+                outcome.changedMeanwhile += dues;
+                first = end;
+                continue;
+            }
+        }
         tx.commit();
         outcome.removed += removed;
-        outcome.amount = roundCents(outcome.amount + amount);
-        outcome.changedMeanwhile += int(end - first) - removed;
+        outcome.amount = roundCents(outcome.amount + double(cents) / 100.0);
+        outcome.changedMeanwhile += dues - removed;
         first = end;
     }
     lazy.finish();

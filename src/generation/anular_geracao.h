@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -24,8 +25,18 @@ struct UndoDue {
     QString noTap;
     QString nome;
     int tipo = 0;
-    double quota = 0;
+    double quota = 0;  // rounded to cents; 0 when it cannot be read
+    bool readable = true;
     QString keptBecause;
+    QVariant address;  // where the row is stored (Dialect::selectRowAddress)
+};
+
+// The member's account whose total_quotas an undo decreases: his first (the
+// lowest key, then the first stored), as read with the plan.
+struct UndoAccount {
+    QVariant address;
+    QVariant key;
+    QVariant socioId;
 };
 
 // What an undo would do, read without changing anything.
@@ -33,6 +44,7 @@ struct UndoPlan {
     UndoChoice choice;
     QList<UndoDue> removed;  // in member order
     QList<UndoDue> kept;
+    QHash<qint64, UndoAccount> accounts;  // by member, for those with dues to remove
 
     // Counts and sums per type, then both lists.
     QString text() const;
@@ -51,12 +63,20 @@ struct UndoOutcome {
 
 // Reads the month's dues and decides which go: those nothing has touched
 // since they were generated (pago 0, no document, not written by the import).
+// Every amount is read as the runs read a stored amount: a due whose amount
+// cannot be read or is beyond what a money column holds stays, and so do a
+// member's dues when his account's total cannot be read or would leave the
+// range once they go. One read of the dues and one of the accounts, whatever
+// indexes the tables have.
 UndoPlan planUndo(Connection& connection, const UndoChoice& choice);
 
-// Removes the plan's dues member by member: each member's removals and the
-// decrease of his account's total commit together, under the same lock the
-// generation takes on the member. A due paid or changed since the plan was
-// read stays. The account's last values and the due counter are left alone.
+// Removes the plan's dues member by member, each row by its address: each
+// member's removals and the decrease of his account's total (in whole cents,
+// checked against the range before it is written) commit together, under
+// the same lock the generation takes on the member. A due paid or changed
+// since the plan was read stays, and so does every due of a member whose
+// account changed meanwhile. The account's last values and the due counter
+// are left alone.
 UndoOutcome AnularGeracao(Connection& connection, const UndoPlan& plan);
 
 }  // namespace quotas

@@ -4,18 +4,21 @@
 #include "component/money.h"
 #include "component/stored_value.h"
 #include "maintenance/maintenance_panel.h"
-#include "platform/chunked_rows.h"
 #include "platform/components.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/late_binding.h"
 #include "platform/message_boxes.h"
 #include "platform/pipeline.h"
-#include "platform/recordset.h"
+#include "platform/statement_rows.h"
+#include "platform/storage_order_rows.h"
 #include "platform/transaction.h"
 
 #include <QDir>
+#include <QHash>
 #include <QObject>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -28,71 +31,94 @@ const char* const kFetching = "Recebendo informação do servidor, aguarde algun
 // Repairs sent ahead before their answers are read: enough that the
 // network's delay is paid once for many, few enough that no buffer fills.
 constexpr int kUnanswered = 128;
+// Unreadable values told one by one at the end; the rest are counted.
+constexpr int kToldValues = 20;
 
 struct NullPass {
     const char* table;
     const char* label;
+    bool summed;  // its quota and pago are summed into the accounts' totals
 };
 
 const NullPass kNullPasses[] = {
-    {"tbQuotas_Movimentos", "Movimentos Activos"},
-    {"tbQuotas_Movimentos_Inactivos", "Movimentos Inactivos"},
-    {"tbQuotas_Movimentos_Historico", "Histórico de Movimentos"},
+    {"tbQuotas_Movimentos", "Movimentos Activos", true},
+    {"tbQuotas_Movimentos_Inactivos", "Movimentos Inactivos", true},
+    {"tbQuotas_Movimentos_Historico", "Histórico de Movimentos", false},
 };
 
 struct TotalsPass {
     const char* accounts;
     const char* movements;
     const char* label;
+    bool sharedAccounts;  // other runs and windows add accounts to it too
 };
 
 const TotalsPass kTotalsPasses[] = {
-    {"tbQuotas_Socios", "tbQuotas_Movimentos", "Acumulados Activos"},
-    {"tbQuotas_Socios_Inactivos", "tbQuotas_Movimentos_Inactivos", "Acumulados Inactivos"},
+    {"tbQuotas_Socios", "tbQuotas_Movimentos", "Acumulados Activos", true},
+    {"tbQuotas_Socios_Inactivos", "tbQuotas_Movimentos_Inactivos", "Acumulados Inactivos", false},
 };
 
-QString keyOf(Connection& connection, const QString& table)
+const char* const kAmounts[] = {"rend1", "rend2", "quota", "pago"};
+
+// "o movimento com quota_id 17": a table of the original shape may have no
+// key, and Null where one would be.
+QString movement(const QVariant& quotaId)
 {
-    QString key = connection.primaryKey(table);
-    if (key.isEmpty())
-        throw DbError(QStringLiteral("A tabela \"%1\" não tem chave primária: não é possível gravar.").arg(table));
-    return key;
+    return quotaId.isNull() ? QStringLiteral("o movimento sem quota_id")
+                            : QStringLiteral("o movimento com quota_id %1").arg(quotaId.toString());
 }
 
-// Passes 1 to 3. The table is read in chunks in the order of its key, so the
-// run holds one chunk whatever the table's size. Each repaired row is saved
-// on its own, so a failure keeps the rows repaired before it; a Null another
-// user filled in meanwhile keeps that user's value.
-void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, const NullPass& what)
+QString member(const QVariant& socio)
+{
+    return socio.isNull() ? QStringLiteral("sem associado") : QStringLiteral("associado %1").arg(socio.toString());
+}
+
+QuotasError unreadableInTotal(const QString& table, const QVariant& quotaId, const QVariant& socio, const char* column,
+                              const StoredNumber& amount)
+{
+    return QuotasError(QStringLiteral("na tabela %1, %2 tem na coluna %3 um %4, %5. Corrija esse valor.")
+                           .arg(table, movement(quotaId), QLatin1String(column), amount.problem(), member(socio)));
+}
+
+// Passes 1 to 3. The table is read in the order it is stored, a chunk at a
+// time, and each repaired row is written by its address on its own, so a
+// failure keeps the rows repaired before it. Only the Nulls read become 0:
+// a value another user wrote meanwhile stays, and a row changed or replaced
+// meanwhile (no longer at that address, or another movement there) is left
+// to the next run, as a row added meanwhile is.
+void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, const NullPass& what, MaintenanceOutcome& outcome)
 {
     const QString table = QString::fromLatin1(what.table);
-    const QString key = keyOf(connection, table);
-    // The rows there are now, as one read of the table would see them: rows
-    // added meanwhile are left to the next run.
-    Recordset extent;
-    extent.open(QStringLiteral("SELECT COUNT(*), MAX(%1) FROM %2").arg(key, table), connection);
-    const int rows = extent.value(0).toInt();
-    const QVariant last = extent.value(1);
-    extent.close();
+    const QString label = QString::fromUtf8(what.label);
+    const Dialect& dialect = connection.dialect();
+    const int rows = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    panel.startBar(pass, std::max(rows, 1));
     if (rows == 0) {
-        panel.startBar(pass, 1);
         panel.stepBar(pass);
         return;
     }
-    panel.startBar(pass, rows);
+    // On a server the repair moves the row: its new address comes back, so
+    // that the row is not read a second time.
+    const bool moves = connection.engine() == Engine::PostgreSQL;
     const QString repair = QStringLiteral("UPDATE %1 SET rend1 = COALESCE(rend1, 0), rend2 = COALESCE(rend2, 0), "
-                                          "quota = COALESCE(quota, 0), pago = COALESCE(pago, 0) WHERE %2 = ?")
-                               .arg(table, key);
-    ChunkedRows work(connection,
-                     QStringLiteral("SELECT %1, rend1, rend2, quota, pago FROM %2 WHERE %1 IS NOT NULL%3 ORDER BY %1")
-                         .arg(key, table, QStringLiteral("%1")),
-                     key, key, {}, last);
+                                          "quota = COALESCE(quota, 0), pago = COALESCE(pago, 0) WHERE %2 AND %3 AND %4 "
+                                          "AND (rend1 IS NULL OR rend2 IS NULL OR quota IS NULL OR pago IS NULL)%5")
+                               .arg(table, dialect.rowAddressIs(), dialect.nullSafeEquals(QStringLiteral("quota_id")),
+                                    dialect.nullSafeEquals(QStringLiteral("socio_id")),
+                                    moves ? QStringLiteral(" RETURNING ") + dialect.selectRowAddress() : QString());
+    StorageOrderRows work(connection, table,
+                          {QStringLiteral("quota_id"), QStringLiteral("socio_id"), QStringLiteral("rend1"),
+                           QStringLiteral("rend2"), QStringLiteral("quota"), QStringLiteral("pago")});
+    const auto movedTo = [&](const QVariant& address) {
+        if (address.isValid() && !address.isNull())
+            work.skip(address.toString());
+    };
     // On a server the repairs are sent without waiting for each answer.
     std::optional<Pipeline> ahead;
     int repairAhead = -1;
     if (Pipeline::available(connection)) {
         ahead.emplace(connection);
-        repairAhead = ahead->prepare(numberedParameters(repair));
+        repairAhead = ahead->prepare(numberedParameters(dialect.translate(repair)));
     }
     // The bar counts a repaired row, and the rows after it, once its repair
     // is answered: a failure leaves it where the row that failed is.
@@ -102,6 +128,8 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
             const Pipeline::Answer answer = ahead->next();
             if (!answer.error.isEmpty())
                 connection.failStatement(QStringLiteral("gravar um movimento"), repair, answer.error);
+            if (answer.rows > 0)
+                movedTo(answer.values.value(0));
             for (; steps.front() > 0; --steps.front())
                 panel.stepBar(pass);
             steps.pop_front();
@@ -109,25 +137,34 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
     };
     for (; !work.eof(); work.moveNext()) {
         bool hasNull = false;
-        for (int column = 1; column <= 4; ++column) {
-            // The totals are summed from these columns: a value that is not a
-            // number would enter them as 0 or as infinity.
+        for (int column = 3; column <= 6; ++column) {
             const StoredNumber amount = readStoredAmount(work.value(column));
-            if (amount.isBad())
-                throw QuotasError(QStringLiteral("na tabela %1, o movimento com %2 %3 tem na coluna %4 um %5. "
-                                                 "Corrija esse valor.")
-                                      .arg(table, key, work.value(0).toString(), work.row().fieldName(column).toLower(),
-                                           amount.problem()));
             hasNull = hasNull || amount.isNull();
+            if (!amount.isBad())
+                continue;
+            const char* name = kAmounts[column - 3];
+            // The totals are summed from these: a value that is not a number
+            // would enter them as 0 or as infinity.
+            if (what.summed && column >= 5)
+                throw unreadableInTotal(table, work.value(1), work.value(2), name, amount);
+            // Nothing is summed from this one: it is told, and the run goes on.
+            if (outcome.unreadable.size() < kToldValues)
+                outcome.unreadable << QStringLiteral("%1: %2 (%3), %4 com %5")
+                                          .arg(label, movement(work.value(1)), member(work.value(2)), QLatin1String(name),
+                                               amount.problem());
+            ++outcome.unreadableCount;
         }
+        const QVariantList row{work.value(0), work.value(1), work.value(2)};
         if (hasNull && ahead) {
-            ahead->send(repairAhead, {work.value(0)});
+            ahead->send(repairAhead, row);
             ahead->endBatch();
             steps.push_back(1);
             answered(kUnanswered);
         } else {
-            if (hasNull)
-                connection.execute(repair, {work.value(0)});
+            if (hasNull && moves)
+                movedTo(connection.scalar(repair, row));
+            else if (hasNull)
+                connection.execute(repair, row);
             if (steps.empty())
                 panel.stepBar(pass);
             else
@@ -142,63 +179,34 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
     answered(0);
 }
 
-// The members' sums of a movement table, a chunk at a time in the order of
-// socio_id. A chunk ends at the member of its kMovementsAtATime-th movement,
-// all of his movements included, found first through the index: each grouped
-// read is then a narrow range of socio_id, whatever the server knows of the
-// table. A range open to the table's end was planned, on a table without
-// statistics, as a read of every movement for each chunk.
-class MemberSums {
-public:
-    MemberSums(Connection& connection, QString movements) : m_connection(connection), m_movements(std::move(movements))
-    {
-        read();
-    }
-    bool eof() const { return m_rows.eof(); }
-    QVariant value(int column) const { return m_rows.value(column); }
-    void moveNext()
-    {
-        m_rows.moveNext();
-        while (m_rows.eof() && m_upTo.isValid()) {
-            m_after = m_upTo;
-            read();
-        }
-    }
-    // Whether the next moveNext() reads from the database.
-    bool readsOnNext() const { return m_upTo.isValid() && m_rows.position() == m_rows.recordCount() - 1; }
-
-private:
-    static constexpr int kMovementsAtATime = 48000;
-
-    void read()
-    {
-        const QString after = m_after.isValid() ? QStringLiteral(" AND socio_id > ?") : QString();
-        const QVariantList from = m_after.isValid() ? QVariantList{m_after} : QVariantList{};
-        m_upTo = m_connection.scalar(
-            QStringLiteral("SELECT socio_id FROM %1 WHERE socio_id IS NOT NULL%2 ORDER BY socio_id LIMIT 1 OFFSET %3")
-                .arg(m_movements, after, QString::number(kMovementsAtATime - 1)),
-            from);
-        const Dialect& dialect = m_connection.dialect();
-        m_rows.open(QStringLiteral("SELECT socio_id, SUM(%1) AS tdebito, SUM(%2) AS tcredito, COUNT(quota_id) AS no_docs "
-                                   "FROM %3 WHERE socio_id IS NOT NULL%4%5 GROUP BY socio_id ORDER BY socio_id")
-                        .arg(dialect.storedAmount(QStringLiteral("quota")), dialect.storedAmount(QStringLiteral("pago")),
-                             m_movements, after, m_upTo.isValid() ? QStringLiteral(" AND socio_id <= ?") : QString()),
-                    m_connection, Cursor::ForwardOnly, Lock::ReadOnly,
-                    m_upTo.isValid() ? from + QVariantList{m_upTo} : from);
-    }
-
-    Connection& m_connection;
-    QString m_movements;
-    QVariant m_after;  // the last member of the chunks before
-    QVariant m_upTo;   // the last member of this chunk; none for the last chunk
-    Recordset m_rows;
+// A member's totals, in whole cents.
+struct Totals {
+    qint64 quota = 0;
+    qint64 pago = 0;
 };
+
+qint64 centsOf(const StoredNumber& amount)
+{
+    return amount.isNumber() ? std::llround(roundCents(amount.value) * 100.0) : 0;
+}
+
+// A member key as stored; nothing for Null or for what is not a whole number.
+std::optional<qint64> memberOf(const QVariant& socio)
+{
+    if (socio.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 member = socio.toLongLong(&ok);
+    return ok ? std::optional<qint64>(member) : std::nullopt;
+}
 
 // Passes 4 and 5: the reset and the rebuild of one account table commit
 // together, so that a failure half-way leaves the totals as they were rather
-// than at 0, which would show every member as paid up. The grouped sums are
-// read in chunks in the order of socio_id; each goes to the member's first
-// account, or to a new one when he has none. Movements without a member
+// than at 0, which would show every member as paid up. The movements are
+// summed here, each amount read as every run reads it and taken in whole
+// cents, from one read of the whole table; the accounts are read once with
+// their addresses, and each member's totals go to his first account by its
+// address, or to a new one when he has none. Movements without a member
 // enter no account; returns how many there were.
 int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, const TotalsPass& what, QObject* progress,
                   bool& progressShown)
@@ -207,86 +215,117 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
     progressShown = true;
     const QString accounts = QString::fromLatin1(what.accounts);
     const QString movements = QString::fromLatin1(what.movements);
-    const QString key = keyOf(connection, accounts);
+    const Dialect& dialect = connection.dialect();
     Transaction tx(connection);
+    // Whoever adds an account here holds this first (a generation run on a
+    // server, for its whole length): the accounts read below stay all there
+    // are until the pass commits, and no member gets a second one.
+    if (what.sharedAccounts)
+        connection.lock(Connection::LockSpace::Accounts);
+    // The reset holds every account until the pass commits: a payment or an
+    // import line that reaches one meanwhile waits, and then adds to the
+    // total rebuilt here.
     connection.execute(QStringLiteral("UPDATE %1 SET total_quotas = 0, total_pago = 0").arg(accounts));
-    const int members =
-        connection.scalar(QStringLiteral("SELECT COUNT(DISTINCT socio_id) FROM %1").arg(movements)).toInt();
-    MemberSums groups(connection, movements);
+
+    QHash<qint64, Totals> totals;
+    int withoutMember = 0;
+    readEveryRow(connection, QStringLiteral("SELECT quota_id, socio_id, quota, pago FROM %1").arg(movements), [&](const auto& row) {
+        const std::optional<qint64> member = memberOf(row.value(1));
+        if (!member) {
+            ++withoutMember;
+            return;
+        }
+        // The Null passes read these too, but another user may have
+        // written one since.
+        const StoredNumber quota = readStoredAmount(row.value(2));
+        const StoredNumber pago = readStoredAmount(row.value(3));
+        for (const auto& [amount, name] : {std::pair{&quota, "quota"}, std::pair{&pago, "pago"}}) {
+            if (amount->isBad())
+                throw unreadableInTotal(movements, row.value(0), row.value(1), name, *amount);
+        }
+        Totals& t = totals[*member];
+        t.quota += centsOf(quota);
+        t.pago += centsOf(pago);
+    });
+
+    // Each member's first account: the lowest key, then one without a key
+    // in the order the table keeps them.
+    struct Account {
+        QVariant address;
+        QVariant key;
+        QVariant socio;
+    };
+    QHash<qint64, Account> firstAccount;
+    readEveryRow(connection, QStringLiteral("SELECT %1, squota_id, socio_id FROM %2").arg(dialect.selectRowAddress(), accounts),
+                 [&](const auto& row) {
+                     const std::optional<qint64> member = memberOf(row.value(2));
+                     if (!member || !totals.contains(*member))
+                         return;
+                     const QVariant key = row.value(1);
+                     const auto found = firstAccount.constFind(*member);
+                     if (found == firstAccount.constEnd()
+                         || (!key.isNull() && (found->key.isNull() || key.toLongLong() < found->key.toLongLong())))
+                         firstAccount.insert(*member, {row.value(0), key, row.value(2)});
+                 });
     callByName(progress, "setvalor", {2});
     callByName(progress, "terminar");
     progressShown = false;
 
-    if (groups.eof()) {
-        panel.startBar(pass, 1);
+    QList<qint64> members = totals.keys();
+    std::sort(members.begin(), members.end());
+    panel.startBar(pass, std::max(int(members.size()), 1));
+    if (members.isEmpty())
         panel.stepBar(pass);
-    } else {
-        panel.startBar(pass, members);
-        const QString toFirstAccount =
-            QStringLiteral("UPDATE %1 SET total_quotas = ?, total_pago = ? WHERE %2 = (SELECT MIN(%2) FROM %1 WHERE "
-                           "socio_id = ?)")
-                .arg(accounts, key);
-        const QString newAccount =
-            QStringLiteral("INSERT INTO %1 (socio_id, total_quotas, total_pago) VALUES (?, ?, ?)").arg(accounts);
-        const auto withoutAccount = [&](const QVariantList& totals) {
-            // A run that reached the member meanwhile may be giving him an
-            // account: wait for it, and keep that one.
-            connection.lockMember(totals[2]);
-            if (connection.execute(toFirstAccount, totals) == 0)
-                connection.execute(newAccount, {totals[2], totals[0], totals[1]});
-        };
-        // On a server the totals are sent without waiting for each answer,
-        // still inside the pass's transaction; a member found without an
-        // account is given one once the answers are in.
-        std::optional<Pipeline> ahead;
-        int toFirstAccountAhead = -1;
-        if (Pipeline::available(connection, Pipeline::Batches::CallersTransaction)) {
-            ahead.emplace(connection, Pipeline::Batches::CallersTransaction);
-            toFirstAccountAhead = ahead->prepare(numberedParameters(toFirstAccount));
-        }
-        std::deque<QVariantList> sent;
-        std::vector<QVariantList> accountless;
-        const auto answered = [&](int keep) {
-            while (ahead && ahead->batchesDue() > keep) {
-                const Pipeline::Answer answer = ahead->next();
-                if (!answer.error.isEmpty())
-                    connection.failStatement(QStringLiteral("gravar os acumulados"), toFirstAccount, answer.error);
-                if (answer.rows == 0)
-                    accountless.push_back(sent.front());
-                sent.pop_front();
-                panel.stepBar(pass);
-            }
-        };
-        const auto settle = [&] {
-            answered(0);
-            if (ahead)
-                ahead->leave();
-            for (const QVariantList& totals : accountless)
-                withoutAccount(totals);
-            accountless.clear();
-        };
-        for (; !groups.eof(); groups.moveNext()) {
-            const QVariant socio = groups.value(0);
-            // SQLite adds REALs in binary: the sums carry stray fractions of a cent.
-            const QVariantList totals{roundCents(groups.value(1).toDouble()), roundCents(groups.value(2).toDouble()), socio};
-            if (ahead) {
-                ahead->send(toFirstAccountAhead, totals);
-                ahead->endBatch();
-                sent.push_back(totals);
-                answered(kUnanswered);
-                // The next chunk is read with ordinary statements.
-                if (groups.readsOnNext())
-                    settle();
-                continue;
-            }
-            if (connection.execute(toFirstAccount, totals) == 0)
-                withoutAccount(totals);
+    // The accounts are held by this transaction since the reset: one that is
+    // not where it was read, or not the member's, is a fault, never a
+    // total written to another account.
+    const QString toAccount = QStringLiteral("UPDATE %1 SET total_quotas = ?, total_pago = ? WHERE %2 AND socio_id = ? AND %3")
+                                  .arg(accounts, dialect.rowAddressIs(), dialect.nullSafeEquals(QStringLiteral("squota_id")));
+    const QString newAccount = QStringLiteral("INSERT INTO %1 (socio_id, total_quotas, total_pago) VALUES (?, ?, ?)").arg(accounts);
+    const auto lost = [&](qint64 member) {
+        return DbError(QStringLiteral("a conta do associado %1 mudou durante a manutenção.").arg(member));
+    };
+    // On a server the totals are sent without waiting for each answer, still
+    // inside the pass's transaction.
+    std::optional<Pipeline> ahead;
+    int toAccountAhead = -1, newAccountAhead = -1;
+    if (Pipeline::available(connection, Pipeline::Batches::CallersTransaction)) {
+        ahead.emplace(connection, Pipeline::Batches::CallersTransaction);
+        toAccountAhead = ahead->prepare(numberedParameters(dialect.translate(toAccount)));
+        newAccountAhead = ahead->prepare(numberedParameters(dialect.translate(newAccount)));
+    }
+    std::deque<qint64> sent;
+    const auto answered = [&](int keep) {
+        while (ahead && ahead->batchesDue() > keep) {
+            const Pipeline::Answer answer = ahead->next();
+            if (!answer.error.isEmpty())
+                connection.failStatement(QStringLiteral("gravar os acumulados"), toAccount, answer.error);
+            if (answer.rows != 1)
+                throw lost(sent.front());
+            sent.pop_front();
             panel.stepBar(pass);
         }
-        settle();
+    };
+    for (const qint64 member : std::as_const(members)) {
+        const Totals& t = totals[member];
+        const double quota = double(t.quota) / 100.0, pago = double(t.pago) / 100.0;
+        const auto account = firstAccount.constFind(member);
+        const bool has = account != firstAccount.constEnd();
+        const QVariantList values = has ? QVariantList{quota, pago, account->address, account->socio, account->key}
+                                        : QVariantList{member, quota, pago};
+        if (ahead) {
+            ahead->send(has ? toAccountAhead : newAccountAhead, values);
+            ahead->endBatch();
+            sent.push_back(member);
+            answered(kUnanswered);
+            continue;
+        }
+        if (connection.execute(has ? toAccount : newAccount, values) != 1)
+            throw lost(member);
+        panel.stepBar(pass);
     }
-    const int withoutMember =
-        connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE socio_id IS NULL").arg(movements)).toInt();
+    answered(0);
+    ahead.reset();  // the commit is an ordinary statement
     tx.commit();
     return withoutMember;
 }
@@ -300,9 +339,9 @@ QString reasonOf(const std::exception& e)
 
 }  // namespace
 
-int ProcessarManutencao(Connection& connection, MaintenancePanel& panel)
+MaintenanceOutcome ProcessarManutencao(Connection& connection, MaintenancePanel& panel)
 {
-    int withoutMember = 0;
+    MaintenanceOutcome outcome;
     std::unique_ptr<QObject> progress;
     try {
         progress = createComponent(QStringLiteral("Velumo.General"));
@@ -337,12 +376,12 @@ int ProcessarManutencao(Connection& connection, MaintenancePanel& panel)
         int pass = 1;
         for (const NullPass& what : kNullPasses) {
             stage = QString::fromUtf8(what.label);
-            repairNulls(connection, panel, pass++, what);
+            repairNulls(connection, panel, pass++, what, outcome);
         }
         totals = true;
         for (const TotalsPass& what : kTotalsPasses) {
             stage = QString::fromUtf8(what.label);
-            withoutMember += rebuildTotals(connection, panel, pass++, what, progress.get(), progressShown);
+            outcome.withoutMember += rebuildTotals(connection, panel, pass++, what, progress.get(), progressShown);
         }
         lazy.finish();
     } catch (const std::exception& e) {
@@ -356,11 +395,23 @@ int ProcessarManutencao(Connection& connection, MaintenancePanel& panel)
     panel.stopAnimation();
     msgBox(QStringLiteral("Manutenção de Dados Concluída."), Buttons::Ok, Icon::Information,
            QStringLiteral("Manutenção"));
-    if (withoutMember > 0)
+    if (outcome.withoutMember > 0)
         msgBox(QStringLiteral("%1 movimentos sem associado (socio_id vazio) ficaram fora dos acumulados.")
-                   .arg(withoutMember),
+                   .arg(outcome.withoutMember),
                Buttons::Ok, Icon::Exclamation, QStringLiteral("Manutenção"));
-    return withoutMember;
+    if (outcome.unreadableCount > 0) {
+        QStringList text{outcome.unreadableCount == 1
+                             ? QStringLiteral("Um valor que não se consegue ler ficou como estava (não entra em nenhum acumulado); corrija-o:")
+                             : QStringLiteral("%1 valores que não se conseguem ler ficaram como estavam (não entram em nenhum "
+                                              "acumulado); corrija-os:")
+                                   .arg(outcome.unreadableCount)};
+        for (const QString& line : std::as_const(outcome.unreadable))
+            text << QStringLiteral("  ") + line;
+        if (outcome.unreadableCount > outcome.unreadable.size())
+            text << QStringLiteral("  ... e mais %1.").arg(outcome.unreadableCount - outcome.unreadable.size());
+        msgBox(text.join(u'\n'), Buttons::Ok, Icon::Exclamation, QStringLiteral("Manutenção"));
+    }
+    return outcome;
 }
 
 }  // namespace quotas

@@ -95,20 +95,27 @@ QString Dialect::translate(const QString& sql) const
         m_translated.insert(sql, out);
         return out;
     }
-    if (!sql.contains(u'+')) {
+    // A row's address is written rowid, SQLite's name; the server's is ctid.
+    const bool rowid = m_engine == Engine::PostgreSQL && sql.contains(QStringLiteral("rowid"), Qt::CaseInsensitive);
+    if (!sql.contains(u'+') && !rowid) {
         out = sql;
     } else {
         const auto tokens = tokenize(sql);
         out.reserve(sql.size() + 8);
         for (size_t t = 0; t < tokens.size(); ++t) {
+            const QString& text = tokens[t].text;
             if (tokens[t].kind == TokenKind::Plus) {
                 const Token* before = neighbour(tokens, t, -1);
                 const Token* after = neighbour(tokens, t, +1);
                 const bool joinsText = (before && before->kind == TokenKind::Literal)
                                        || (after && after->kind == TokenKind::Literal);
                 out += joinsText ? QStringLiteral("||") : QStringLiteral("+");
+            } else if (rowid && tokens[t].kind == TokenKind::Other
+                       && (text.compare(QStringLiteral("rowid"), Qt::CaseInsensitive) == 0
+                           || text.endsWith(QStringLiteral(".rowid"), Qt::CaseInsensitive))) {
+                out += text.chopped(5) + QStringLiteral("ctid");
             } else {
-                out += tokens[t].text;
+                out += text;
             }
         }
     }
@@ -150,6 +157,12 @@ QString Dialect::storedAmount(const QString& column) const
                ? QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN CAST(REPLACE(TRIM(%1), ',', '.') AS REAL) ELSE %1 END")
                      .arg(column)
                : column;
+}
+
+QString Dialect::storedCents(const QString& column) const
+{
+    return m_engine == Engine::SQLite ? QStringLiteral("ROUND(%1 * 100)").arg(storedAmount(column))
+                                      : QStringLiteral("ROUND(CAST(%1 AS NUMERIC) * 100)").arg(column);
 }
 
 QString Dialect::addToColumn(const QString& column) const

@@ -23,7 +23,8 @@ public:
     // both engines want "||". A "+" is rewritten when an operand beside it is
     // a string literal, so arithmetic stays untouched. "COLLATE portugues"
     // (Portuguese order) is SQLite's collation of that name, registered on
-    // the connection, and the server's ICU collation on PostgreSQL.
+    // the connection, and the server's ICU collation on PostgreSQL. A row's
+    // address is written rowid (SQLite's name); on PostgreSQL it becomes ctid.
     QString translate(const QString& sql) const;
 
     QString beginTransaction() const;
@@ -40,6 +41,11 @@ public:
     // such as "1000,50" in a REAL column and would add it as 1000: the text
     // is read in either notation. Only for values already read as numbers.
     QString storedAmount(const QString& column) const;
+    // An amount column in whole cents, for a condition that compares it with
+    // a bound number of cents: the amount as storedAmount reads it on SQLite,
+    // as a numeric on a server (whose ROUND takes no floating point), times
+    // 100, rounded.
+    QString storedCents(const QString& column) const;
     // The new value of a running total: the column plus the bound amount,
     // with a Null total counting as 0 and the sum kept in whole cents.
     QString addToColumn(const QString& column) const;

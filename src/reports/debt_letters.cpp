@@ -1,5 +1,7 @@
 #include "reports/debt_letters.h"
 
+#include "reports/debts.h"
+
 namespace quotas {
 
 ReportLayout debtLettersLayout(const Letterhead& letterhead)
@@ -10,6 +12,7 @@ ReportLayout debtLettersLayout(const Letterhead& letterhead)
     r.name = QStringLiteral("prtCartasDividas");
     r.title = QStringLiteral("Cartas de Dívidas");
     r.command = QStringLiteral("Dividas");
+    r.rows = debtsAboveOne;
     r.width = 10575;
 
     r.reportHeader = reportBand(QStringLiteral("Section4"), 0);

@@ -1,5 +1,7 @@
 #include "reports/debt_listing.h"
 
+#include "reports/debts.h"
+
 namespace quotas {
 
 ReportLayout debtListingLayout()
@@ -9,6 +11,7 @@ ReportLayout debtListingLayout()
     r.name = QStringLiteral("prtListagemDividas");
     r.title = QStringLiteral("Listagem de Quotas em Dívida por Associado");
     r.command = QStringLiteral("Dividas");
+    r.rows = debtsAboveOne;
     r.width = 10575;
 
     r.reportHeader = reportBand(QStringLiteral("Section4"), 990,

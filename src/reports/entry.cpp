@@ -2,8 +2,10 @@
 
 #include "component/shared_objects.h"
 #include "platform/errors.h"
+#include "platform/message_boxes.h"
 #include "reports/debt_letters.h"
 #include "reports/debt_listing.h"
+#include "reports/debts.h"
 #include "reports/frm_resumo_mes.h"
 #include "reports/month_summary.h"
 #include "reports/report_painter.h"
@@ -42,6 +44,62 @@ auto withReportsConnection(Show&& show)
     return show();
 }
 
+// The accounts a debt report left out, told before its pages are shown.
+void tellLeftOut(const QString& report, const QString& title)
+{
+    const QList<UnreadableTotal>& leftOut = debtsLeftOut();
+    if (leftOut.isEmpty())
+        return;
+    QStringList text{QStringLiteral("%1 deixa de fora as contas cujos acumulados não se conseguem ler:").arg(report)};
+    for (const QString& line : describe(leftOut))
+        text << QStringLiteral("  ") + line;
+    text << QStringLiteral("Corrija esses valores; a Manutenção de Dados refaz os acumulados a partir dos movimentos.");
+    msgBox(text.join(u'\n'), Buttons::Ok, Icon::Exclamation, title);
+}
+
+void showDebts(Report& report, const QString& what, const QString& title)
+{
+    withReportsConnection([&] {
+        const ReportDocument doc = report.run();
+        tellLeftOut(what, title);
+        showReportPreview(doc);
+    });
+}
+
+int writeDebtsPdf(Report& report, const QString& path, QStringList* leftOut)
+{
+    return withReportsConnection([&] {
+        const int pages = report.writePdf(path);
+        if (leftOut)
+            *leftOut = describe(debtsLeftOut());
+        return pages;
+    });
+}
+
+}  // namespace
+
+void showDebtListing()
+{
+    showDebts(debtListing(), QStringLiteral("A listagem"), QStringLiteral("Listagem de Dívidas"));
+}
+
+void showDebtLetters()
+{
+    showDebts(debtLetters(), QStringLiteral("A emissão das cartas"), QStringLiteral("Cartas de Dívidas"));
+}
+
+int writeDebtListingPdf(const QString& path, QStringList* leftOut)
+{
+    return writeDebtsPdf(debtListing(), path, leftOut);
+}
+
+int writeDebtLettersPdf(const QString& path, QStringList* leftOut)
+{
+    return writeDebtsPdf(debtLetters(), path, leftOut);
+}
+
+namespace {
+
 MemberStatement statementOf(const StatementRequest& request)
 {
     DataEnvironment& data = Data();
@@ -57,26 +115,6 @@ MonthSummary summaryOf(int year, int month)
 }
 
 }  // namespace
-
-void showDebtListing()
-{
-    withReportsConnection([] { debtListing().showPreview(); });
-}
-
-void showDebtLetters()
-{
-    withReportsConnection([] { debtLetters().showPreview(); });
-}
-
-int writeDebtListingPdf(const QString& path)
-{
-    return withReportsConnection([&] { return debtListing().writePdf(path); });
-}
-
-int writeDebtLettersPdf(const QString& path)
-{
-    return withReportsConnection([&] { return debtLetters().writePdf(path); });
-}
 
 void showMemberStatement(const StatementRequest& request)
 {

@@ -3,6 +3,7 @@
 #include "reports/member_statement.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace quotas {
 
@@ -12,10 +13,14 @@ namespace quotas {
 void showDebtListing();
 void showDebtLetters();
 
+// An account whose totals cannot be read is left out of both, and the
+// preview is preceded by a box that names it.
+//
 // The same preparation and closing around the pages written to a PDF file
-// (the command line); each returns the number of pages.
-int writeDebtListingPdf(const QString& path);
-int writeDebtLettersPdf(const QString& path);
+// (the command line); each returns the number of pages, and gives the
+// accounts it left out, one line each, in leftOut.
+int writeDebtListingPdf(const QString& path, QStringList* leftOut = nullptr);
+int writeDebtLettersPdf(const QString& path, QStringList* leftOut = nullptr);
 
 // A member's dues statement (prtExtratoQuotas), read through
 // SqlServer_Prints: previewed modally, or written to a PDF file (returns the

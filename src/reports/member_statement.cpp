@@ -84,7 +84,7 @@ MemberStatement readMemberStatement(Connection& connection, const StatementReque
     MemberStatement s;
     Recordset member;
     member.open(QStringLiteral("SELECT tbSocios.no_tap, tbSocios.nome, tbSocios.nome_guerra, tbSocios.morada1, "
-                               "tbSocios.code_postal1, tbSocios.localidade1, tbQuotas_Socios.squota_id, "
+                               "tbSocios.code_postal1, tbSocios.localidade1, tbQuotas_Socios.socio_id AS conta, "
                                "tbQuotas_Socios.total_quotas, tbQuotas_Socios.total_pago FROM tbSocios LEFT OUTER JOIN "
                                "tbQuotas_Socios ON tbSocios.socio_id = tbQuotas_Socios.socio_id WHERE tbSocios.socio_id = ?"),
                 connection, Cursor::ForwardOnly, Lock::ReadOnly, {request.socioId});
@@ -98,7 +98,9 @@ MemberStatement readMemberStatement(Connection& connection, const StatementReque
                                member.value(QStringLiteral("localidade1")).toString()}
                        .join(u' ')
                        .trimmed();
-    s.hasAccount = !member.isNull(QStringLiteral("squota_id"));
+    // An account made by hand may have no key: the join's own column says
+    // whether there is one.
+    s.hasAccount = !member.isNull(QStringLiteral("conta"));
     s.scope = scopeOf(request);
 
     // The account's totals are compared with every active movement, whatever

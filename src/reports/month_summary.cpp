@@ -52,7 +52,7 @@ int duesNotComputed(Connection& connection, int year, int month, const std::arra
 
     Recordset members;
     members.open(QStringLiteral("SELECT tbSocios.socio_id, tbSocios.empresa, tbSocios.seguro, tbSocios.seguro_data_rescisao, "
-                                "tbQuotas_Socios.squota_id, tbQuotas_Socios.ult_rend1, tbQuotas_Socios.ult_rend2, "
+                                "tbQuotas_Socios.socio_id AS conta, tbQuotas_Socios.ult_rend1, tbQuotas_Socios.ult_rend2, "
                                 "tbQuotas_Socios.ult_perc_sindicato, tbQuotas_Socios.ult_perc_seguro, "
                                 "tbQuotas_Socios.total_quotas FROM tbSocios LEFT OUTER JOIN tbQuotas_Socios ON "
                                 "tbSocios.socio_id = tbQuotas_Socios.socio_id ORDER BY tbSocios.socio_id, "
@@ -66,6 +66,8 @@ int duesNotComputed(Connection& connection, int year, int month, const std::arra
         if (!first && socio == previous)
             continue;
         previous = socio;
+        // An account made by hand may have no key: the join's own column
+        // says whether there is one.
         if (members.value(4).isNull()) {
             ++*withoutAccount;
             continue;

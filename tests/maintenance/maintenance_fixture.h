@@ -47,7 +47,9 @@ inline void insertRows(Connection& c, const QStringList& lines)
     }
 }
 
-// What the maintenance may change, in the same notation, accounts first:
+// What the maintenance may change, in the same notation, accounts first (the
+// movements in the order insertRows numbered them, which a table without a
+// key keeps too):
 // "SA member total_quotas total_pago ult_ano" and "A member rend1 rend2 quota
 // pago". Numbers show as stored, so a stray fraction of a cent shows too.
 inline QStringList stateOf(Connection& c)
@@ -56,7 +58,7 @@ inline QStringList stateOf(Connection& c)
     for (const QString key : {"SA", "SI", "A", "I", "H"}) {
         Recordset rs;
         rs.open((key.startsWith(u'S') ? QStringLiteral("SELECT socio_id, total_quotas, total_pago, ult_ano FROM %1 ORDER BY socio_id")
-                                      : QStringLiteral("SELECT socio_id, rend1, rend2, quota, pago FROM %1 ORDER BY quota_id"))
+                                      : QStringLiteral("SELECT socio_id, rend1, rend2, quota, pago FROM %1 ORDER BY quota_no"))
                     .arg(kTable[key]),
                 c);
         for (; !rs.eof(); rs.moveNext()) {

@@ -88,72 +88,98 @@ Q_DECLARE_METATYPE(CliCase)
 class MaintenanceTest : public QObject, DatabaseFixture {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
+    // The tables as installations made by hand have them (no key, no index,
+    // Null keys on SQLite, money in floating point), beside the schema's.
+    std::unique_ptr<TestDatabase> other;
+    bool bare = false;
+
+    // The run works on that shape from here on, on empty tables.
+    void useShape(bool wanted)
     {
-        openDatabase();
-        // The Null repair rewrites only rows that hold a Null: rewriting any
-        // other movement, on any run, fails the run.
-        for (const QString key : {"A", "I", "H"})
-            failUpdates(c(), kTable[key], QStringLiteral("OLD.rend1 IS NOT NULL AND OLD.rend2 IS NOT NULL AND OLD.quota IS NOT NULL "
-                                                         "AND OLD.pago IS NOT NULL"),
-                        QStringLiteral("clean"));
-    }
-    void cleanupTestCase() { db.reset(); }
-    void init()
-    {
+        if (wanted != bare)
+            std::swap(db, other);
+        bare = wanted;
         db->clear();
         failUpdates(c(), kTable["SA"]);
         failUpdates(c(), kTable["A"]);
+        db->login();
+        registry = db->useAsSettings();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        other = std::make_unique<TestDatabase>(engineUnderTest(), TestDatabase::Shape::Bare);
+        openDatabase();
+        // The Null repair rewrites only rows that hold a Null: rewriting any
+        // other movement, on any run, fails the run.
+        for (TestDatabase* t : {db.get(), other.get()})
+            for (const QString key : {"A", "I", "H"})
+                failUpdates(t->connection(), kTable[key],
+                            QStringLiteral("OLD.rend1 IS NOT NULL AND OLD.rend2 IS NOT NULL AND OLD.quota IS NOT NULL "
+                                           "AND OLD.pago IS NOT NULL"),
+                            QStringLiteral("clean"));
+    }
+    void cleanupTestCase()
+    {
+        db.reset();
+        other.reset();
+    }
+    void init()
+    {
+        useShape(false);
         RecordingProgress::install();
     }
     void cleanup() { qunsetenv("QUOTAS_DATA_DIR"); }
 
+    // Each case on the schema's tables and on bare ones: the same repairs
+    // and totals, whatever keys and indexes the tables have.
     void iniciarRuns_data()
     {
         QTest::addColumn<Case>("k");
-        QTest::newRow("empty movement tables: every total 0")
-            << Case{{"SA 1 40.5 12.25", "SI 2 8 8"}, {"SA 1 0 0 2003", "SI 2 0 0 2003"}, "1/1 1/1 1/1 1/1 1/1"};
-        QTest::newRow("Null quota with pago 5")
-            << Case{{"A 3 - 5", "A 3 12.5 0"}, {"SA 3 12.5 5 -", "A 3 1000 0 0 5", "A 3 1000 0 12.5 0"}, "2/2 1/1 1/1 1/1 1/1"};
+        QTest::addColumn<bool>("onBare");
+        std::vector<std::pair<const char*, Case>> cases;
+        cases.emplace_back("empty movement tables: every total 0", Case{{"SA 1 40.5 12.25", "SI 2 8 8"}, {"SA 1 0 0 2003", "SI 2 0 0 2003"}, "1/1 1/1 1/1 1/1 1/1"});
+        cases.emplace_back("Null quota with pago 5", Case{{"A 3 - 5", "A 3 12.5 0"}, {"SA 3 12.5 5 -", "A 3 1000 0 0 5", "A 3 1000 0 12.5 0"}, "2/2 1/1 1/1 1/1 1/1"});
         // An account without movements goes to 0; a member with movements and
         // no account gets one holding only the member and the totals.
-        QTest::newRow("new account beside one without movements")
-            << Case{{"SA 1 7 3", "SA 9 0 0", "A 5 10.25 4", "A 5 10.25 0"},
-                    {"SA 1 0 0 2003", "SA 5 20.5 4 -", "SA 9 0 0 2003", "A 5 1000 0 10.25 4", "A 5 1000 0 10.25 0"},
-                    "2/2 1/1 1/1 1/1 1/1"};
-        QTest::newRow("new accounts, account table empty")
-            << Case{{"A 5 10.25 4", "A 6 3 3"}, {"SA 5 10.25 4 -", "SA 6 3 3 -", "A 5 1000 0 10.25 4", "A 6 1000 0 3 3"}, "2/2 1/1 1/1 2/2 1/1"};
+        cases.emplace_back("new account beside one without movements", Case{{"SA 1 7 3", "SA 9 0 0", "A 5 10.25 4", "A 5 10.25 0"},
+                                                                            {"SA 1 0 0 2003", "SA 5 20.5 4 -", "SA 9 0 0 2003", "A 5 1000 0 10.25 4", "A 5 1000 0 10.25 0"},
+                                                                            "2/2 1/1 1/1 1/1 1/1"});
+        cases.emplace_back("new accounts, account table empty", Case{{"A 5 10.25 4", "A 6 3 3"}, {"SA 5 10.25 4 -", "SA 6 3 3 -", "A 5 1000 0 10.25 4", "A 6 1000 0 3 3"}, "2/2 1/1 1/1 2/2 1/1"});
         // 0.1 + 0.1 + 0.1 is not 0.3 in binary; a stored total must be.
         const QStringList tenths(3, QStringLiteral("A 1 1000 0 0.1 0.1"));
-        QTest::newRow("totals in whole cents") << Case{tenths, QStringList{"SA 1 0.3 0.3 -"} + tenths, "3/3 1/1 1/1 1/1 1/1"};
+        cases.emplace_back("totals in whole cents", Case{tenths, QStringList{"SA 1 0.3 0.3 -"} + tenths, "3/3 1/1 1/1 1/1 1/1"});
         // Each Null becomes 0 in every movement table; each table totals in
         // its own accounts, the history in none.
-        QTest::newRow("Nulls everywhere, each table its own accounts")
-            << Case{{"SA 1 0 0", "A 1 - - - -", "A 1 1000 - 15 0", "I 1 1000 0 - 5", "I 4 20 20", "I 4 0 0 0 0", "H 1 - 0 1000 -",
-                     "H 8 1000 250.5 18.76 18.76"},
-                    {"SA 1 15 0 2003", "SI 1 0 5 -", "SI 4 20 20 -", "A 1 0 0 0 0", "A 1 1000 0 15 0", "I 1 1000 0 0 5", "I 4 1000 0 20 20",
-                     "I 4 0 0 0 0", "H 1 0 0 1000 0", "H 8 1000 250.5 18.76 18.76"},
-                    "2/2 3/3 2/2 1/1 2/2"};
+        cases.emplace_back("Nulls everywhere, each table its own accounts", Case{{"SA 1 0 0", "A 1 - - - -", "A 1 1000 - 15 0", "I 1 1000 0 - 5", "I 4 20 20", "I 4 0 0 0 0", "H 1 - 0 1000 -",
+                                                                                  "H 8 1000 250.5 18.76 18.76"},
+                                                                                 {"SA 1 15 0 2003", "SI 1 0 5 -", "SI 4 20 20 -", "A 1 0 0 0 0", "A 1 1000 0 15 0", "I 1 1000 0 0 5", "I 4 1000 0 20 20",
+                                                                                  "I 4 0 0 0 0", "H 1 0 0 1000 0", "H 8 1000 250.5 18.76 18.76"},
+                                                                                 "2/2 3/3 2/2 1/1 2/2"});
         // Regression: a failure half-way through a rebuild used to leave the
         // accounts at 0, every member paid up, and said nothing.
-        QTest::newRow("failure rebuilding the active totals")
-            << Case{{"SA 1 50 20", "SA 2 50 20", "SA 3 50 20", "SI 1 30 30", "A 1 10 1", "A 2 - 0 20 1", "A 3 30 1"},
-                    {"SA 1 50 20 2003", "SA 2 50 20 2003", "SA 3 50 20 2003", "SI 1 30 30 2003", "A 1 1000 0 10 1", "A 2 0 0 20 1",
-                     "A 3 1000 0 30 1"},
-                    "3/3 1/1 1/1 2/3 0/100",
-                    "SA",
-                    "NEW.socio_id = 3 AND NEW.total_quotas <> 0",
-                    "Acumulados Activos"};
+        cases.emplace_back("failure rebuilding the active totals", Case{{"SA 1 50 20", "SA 2 50 20", "SA 3 50 20", "SI 1 30 30", "A 1 10 1", "A 2 - 0 20 1", "A 3 30 1"},
+                                                                        {"SA 1 50 20 2003", "SA 2 50 20 2003", "SA 3 50 20 2003", "SI 1 30 30 2003", "A 1 1000 0 10 1", "A 2 0 0 20 1",
+                                                                         "A 3 1000 0 30 1"},
+                                                                        "3/3 1/1 1/1 2/3 0/100",
+                                                                        "SA",
+                                                                        "NEW.socio_id = 3 AND NEW.total_quotas <> 0",
+                                                                        "Acumulados Activos"});
         // The Null repair saves row by row: the rows before the failure stay
         // repaired, and the bar stops at the row that failed.
-        QTest::newRow("failure repairing Nulls")
-            << Case{{"A 1 - 0 1 0", "A 2 - 0 1 0", "A 3 0 0 1 0"}, {"A 1 0 0 1 0", "A 2 - 0 1 0", "A 3 0 0 1 0"}, "1/3 0/100 0/100 0/100 0/100", "A", "NEW.socio_id = 2", "Movimentos Activos"};
+        cases.emplace_back("failure repairing Nulls", Case{{"A 1 - 0 1 0", "A 2 - 0 1 0", "A 3 0 0 1 0"}, {"A 1 0 0 1 0", "A 2 - 0 1 0", "A 3 0 0 1 0"}, "1/3 0/100 0/100 0/100 0/100", "A", "NEW.socio_id = 2", "Movimentos Activos"});
+        for (const bool onBare : {false, true}) {
+            for (const auto& [name, k] : cases)
+                QTest::newRow(qPrintable(QString::fromUtf8(name) + (onBare ? QStringLiteral(", bare tables") : QString()))) << k << onBare;
+        }
     }
 
     void iniciarRuns()
     {
         QFETCH(Case, k);
+        QFETCH(bool, onBare);
+        useShape(onBare);
         insertRows(c(), k.seed);
         const bool failing = !k.table.isEmpty();
         if (failing)
@@ -253,6 +279,57 @@ private slots:
         QCOMPARE(run.out, k.expected.out);
         QVERIFY2(run.err.contains(k.expected.err), qPrintable(run.err));
         QCOMPARE(stateOf(c()), k.state);
+    }
+
+    // A value that cannot be read (text on SQLite, NaN on a server): one no
+    // total is summed from is told and left as it is, and every account is
+    // rebuilt; one a total is summed from stops the run before any total is.
+    void unreadableValues_data()
+    {
+        QTest::addColumn<QString>("where");  // the table and the column given the value
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("history rend2") << "H rend2" << false;
+        QTest::newRow("history quota") << "H quota" << false;
+        QTest::newRow("active rend1") << "A rend1" << false;
+        QTest::newRow("inactive rend2") << "I rend2" << false;
+        QTest::newRow("active quota") << "A quota" << true;
+        QTest::newRow("inactive pago") << "I pago" << true;
+    }
+    void unreadableValues()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, stops);
+        const QHash<QString, QString> stage = {{"A", "Movimentos Activos"}, {"I", "Movimentos Inactivos"}, {"H", "Histórico de Movimentos"}};
+        const QString key = where.section(u' ', 0, 0), column = where.section(u' ', 1);
+        const bool lite = engineUnderTest() == Engine::SQLite;
+        insertRows(c(), {"SA 1 80 10", "SI 2 7 7"});
+        // Member, rend1, rend2, quota, pago; a repair rewrites only a row with a Null.
+        const QHash<QString, QVariantList> movements = {{"A", {1, kNullNumber, 0.0, 12.5, kNullNumber}}, {"I", {2, 1000.0, 0.0, 4.0, 0.0}}, {"H", {3, 1000.0, 0.0, 5.0, 5.0}}};
+        const QStringList columns = {"socio_id", "rend1", "rend2", "quota", "pago"};
+        for (const QString table : {"A", "I", "H"}) {
+            QVariantList values = movements[table];
+            if (table == key)
+                values[columns.indexOf(column)] = lite ? QStringLiteral("n/d") : QStringLiteral("NaN");
+            c().execute(QStringLiteral("INSERT INTO %1 (socio_id, rend1, rend2, quota, pago) VALUES (?, ?, ?, ?, ?)").arg(kTable[table]), values);
+        }
+        const QString problem = lite ? QStringLiteral("valor ilegível (n/d)") : QStringLiteral("valor não finito (nan)");
+        const CliRun run = quotas({"manutencao"});
+        const QStringList accounts = rows("SELECT socio_id, total_quotas, total_pago FROM tbQuotas_Socios")
+                                     + rows("SELECT socio_id, total_quotas, total_pago FROM tbQuotas_Socios_Inactivos");
+        if (stops) {
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("interrompida em \"%1\"").arg(stage[key]))
+                         && run.err.contains(QStringLiteral(" tem na coluna %2 um %3, associado %1.").arg(key == "A" ? 1 : 2).arg(column, problem)),
+                     qPrintable(run.err));
+            QCOMPARE(accounts, QStringList({"1|80|10", "2|7|7"}));
+            return;
+        }
+        QCOMPARE(run.status, 3);
+        QVERIFY2(run.out.startsWith(kDone + QStringLiteral("\nUm valor que não se consegue ler ficou como estava"))
+                     && run.out.contains(QStringLiteral("%1: o movimento com quota_id ").arg(stage[key]))
+                     && run.out.contains(QStringLiteral(", %1 com %2").arg(column, problem)),
+                 qPrintable(run.out));
+        QCOMPARE(accounts, QStringList({"1|12.5|0", "2|4|0"}));
     }
 
     // Regression (PostgreSQL): a maintenance started while an import posts

@@ -21,6 +21,7 @@
 #include "reports/report_engine.h"
 #include "reports/report_format.h"
 #include "support/database_fixture.h"
+#include "support/scripted_boxes.h"
 
 #include <QFile>
 #include <QPrintPreviewDialog>
@@ -128,6 +129,20 @@ class ReportsTest : public QObject, DatabaseFixture {
 
     std::vector<ReportDocument> shown;
     QStringList titles;  // of the previews of the last showing
+    // The tables as installations made by hand have them (no key, no index,
+    // Null keys on SQLite, money in floating point), swapped in for a test.
+    std::unique_ptr<TestDatabase> other;
+    bool bare = false;
+
+    void useShape(bool wanted)
+    {
+        if (wanted != bare)
+            std::swap(db, other);
+        bare = wanted;
+        db->clear();
+        db->login();
+        registry = db->useAsSettings();
+    }
 
     void addDebtor(int id, const QVariant& noTap, const QVariant& nome, double charged, double paid = 0,
                    const QVariantList& address = {null, null, null}, Connection* on = nullptr)
@@ -208,6 +223,7 @@ class ReportsTest : public QObject, DatabaseFixture {
 private slots:
     void initTestCase()
     {
+        other = std::make_unique<TestDatabase>(engineUnderTest(), TestDatabase::Shape::Bare);
         openDatabase();
         Report::setObserver([this](const ReportDocument& doc) { shown.push_back(doc); });
         qputenv("QUOTAS_DATA_DIR", db->scratch(u"data"_s).toUtf8());
@@ -215,8 +231,7 @@ private slots:
     }
     void init()
     {
-        db->clear();
-        db->login();
+        useShape(false);
         shown.clear();
         QFile::remove(db->scratch(u"data/letterhead.txt"_s));
     }
@@ -259,8 +274,24 @@ private slots:
         QCOMPARE(countsPerPage(doc, u"count"_s).last(), p.reportFooter ? 1 : 0);
     }
 
+    // On the schema's tables and on bare ones, whose accounts have no key on
+    // SQLite and whose totals a server may keep in any type of number.
+    void listsDebtsAboveOneEuroInOrderOfNameCountingStaffNumbers_data()
+    {
+        QTest::addColumn<bool>("onBare");
+        QTest::addColumn<QString>("totals");  // their type on a server
+        QTest::newRow("schema") << false << QString();
+        QTest::newRow("bare tables") << true << QString();
+        QTest::newRow("bare, totals in double precision") << true << "DOUBLE PRECISION";
+        QTest::newRow("bare, totals in real") << true << "REAL";
+    }
     void listsDebtsAboveOneEuroInOrderOfNameCountingStaffNumbers()
     {
+        QFETCH(bool, onBare);
+        QFETCH(QString, totals);
+        useShape(onBare);
+        if (!totals.isEmpty() && engineUnderTest() == Engine::PostgreSQL)
+            c().execute(u"ALTER TABLE tbQuotas_Socios ALTER COLUMN total_quotas TYPE %1, ALTER COLUMN total_pago TYPE %1"_s.arg(totals));
         const struct {
             int id;
             const char* name;
@@ -284,6 +315,49 @@ private slots:
                               "104|Maria|1,01 Esc", "|Paulo|20,00 Esc", "101|Rui|50,00 Esc", "|Sara|30,00 Esc"}));
         QCOMPARE(texts(doc, {u"fnRegistos"_s, u"fnDividas"_s}), QStringList{"7|12.497,52 Esc"});
         QCOMPARE(texts(show(u"letters"_s), {u"txtNoTap"_s}), texts(doc, {u"txtNoTap"_s}));  // the same members in the same order
+    }
+
+    // A total an engine's arithmetic would misread: what reads is listed with
+    // its exact amount; what does not is named and has neither a line nor a
+    // letter, and the command line ends with 3.
+    void unreadableTotalsAreNamedNotListed_data()
+    {
+        QTest::addColumn<QString>("stored");  // member 101's total_quotas
+        QTest::addColumn<QString>("listed");  // his debt as listed, or what is said of it
+        const bool lite = engineUnderTest() == Engine::SQLite;
+        if (lite) {  // text in a number column
+            QTest::newRow("decimal comma") << "1000,50"
+                                           << "1.000,50 Esc";
+            QTest::newRow("grouped") << "1.234,56"
+                                     << "valor ilegível (1.234,56)";
+            QTest::newRow("word") << "abc"
+                                  << "valor ilegível (abc)";
+            QTest::newRow("hexadecimal") << "0x10"
+                                         << "valor ilegível (0x10)";
+            QTest::newRow("Infinity") << "Infinity"
+                                      << "valor não finito (Infinity)";
+        }
+        QTest::newRow("NaN") << "NaN" << (lite ? "valor não finito (NaN)" : "valor não finito (nan)");
+    }
+    void unreadableTotalsAreNamedNotListed()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, listed);
+        const bool reads = listed.endsWith(u" Esc"_s);
+        addDebtor(1, u"101"_s, u"Ana"_s, 0);
+        c().execute(u"UPDATE tbQuotas_Socios SET total_quotas = ? WHERE socio_id = 1"_s, {stored});
+        addDebtor(2, u"102"_s, u"Rui"_s, 20);
+        ScriptedBoxes boxes;
+        QCOMPARE(texts(show(u"listing"_s), {u"txtNoTap"_s, u"txtDivida"_s}),
+                 reads ? QStringList({"101|" + listed, "102|20,00 Esc"}) : QStringList{"102|20,00 Esc"});
+        QCOMPARE(boxes.texts(), reads ? QStringList() : QStringList{"A listagem deixa de fora as contas cujos acumulados não se conseguem ler:\n  Nº 101: total_quotas com " + listed + "\nCorrija esses valores; a Manutenção de Dados refaz os acumulados a partir dos movimentos."});
+        for (const QString command : {"listagem", "cartas"}) {
+            const CliRun run = quotas({command, u"--pdf"_s, db->scratch(command + u".pdf"_s)});
+            QCOMPARE(run.status, reads ? 0 : 3);
+            QCOMPARE(run.err.contains(u"Nº 101: total_quotas com "_s + listed), !reads);
+            if (command == "cartas"_L1)  // a letter a page
+                QVERIFY2(run.out.startsWith(u"Cartas de Dívidas: %1 página(s)"_s.arg(reads ? 2 : 1)), qPrintable(run.out));
+        }
     }
 
     void numbersAndCountsPagesOverSeveralPages()
@@ -483,17 +557,22 @@ private slots:
         QTest::addColumn<QVariant>("totalQuotas");
         QTest::addColumn<QVariant>("totalPago");
         QTest::addColumn<bool>("differs");
-        QTest::newRow("agrees") << QVariant(95.0) << QVariant(40.0) << false;
-        QTest::newRow("a cent more charged") << QVariant(95.01) << QVariant(40.0) << true;
-        QTest::newRow("paid differs") << QVariant(95.0) << QVariant(30.0) << true;
-        QTest::newRow("Null totals") << kNullNumber << kNullNumber << true;
-        QTest::newRow("no account") << QVariant() << QVariant() << true;
+        QTest::addColumn<bool>("onBare");  // an account without a key (SQLite) is an account
+        QTest::newRow("agrees") << QVariant(95.0) << QVariant(40.0) << false << false;
+        QTest::newRow("a cent more charged") << QVariant(95.01) << QVariant(40.0) << true << false;
+        QTest::newRow("paid differs") << QVariant(95.0) << QVariant(30.0) << true << false;
+        QTest::newRow("Null totals") << kNullNumber << kNullNumber << true << false;
+        QTest::newRow("no account") << QVariant() << QVariant() << true << false;
+        QTest::newRow("agrees, bare tables") << QVariant(95.0) << QVariant(40.0) << false << true;
     }
+
     void statementTellsWhenTheAccountDiffers()
     {
         QFETCH(QVariant, totalQuotas);
         QFETCH(QVariant, totalPago);
         QFETCH(bool, differs);
+        QFETCH(bool, onBare);
+        useShape(onBare);
         member(1, u"100200"_s, u"Joaquim Gonçalves"_s, totalQuotas, totalPago);
         for (const Movement& m : {Movement{"", 1, 2004, 1, 1, 65.0, 40.0, ""}, Movement{"", 1, 2004, 2, 1, 30.0, kNullNumber, ""},
                                   Movement{"Inactivos", 1, 2004, 2, 1, 12.0, 0.0, ""}})
@@ -552,6 +631,22 @@ private slots:
         shown.clear();
         writeDebtListingPdf(db->scratch(u"listagem.pdf"_s));
         QCOMPARE(texts(shown.back(), {u"fnDividas"_s}), QStringList{formatCents(readMonthSummary(c(), 2004, 3).total().open, kMoneyEsc)});
+    }
+
+    // A member with two accounts (tables without init-db's unique index) is
+    // counted once, and so are his dues: the insurance that cannot be
+    // computed for him counts once, not per account.
+    void summaryCountsAMemberWithTwoAccountsOnce()
+    {
+        useShape(true);
+        c().execute(u"INSERT INTO tbEmpresas (code, percent_sindicato) VALUES ('SEM', NULL)"_s);
+        member(1, u"101"_s, u"Ana Silva"_s, 30.0, 0.0, u"SEM"_s, 1);
+        c().execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_rend1, ult_rend2, total_quotas, total_pago) VALUES (1, 1000, 0, 0, 0)"_s);
+        move({"", 1, 2004, 3, 1, 30.0, 0.0, ""});
+        const MonthSummary s = readMonthSummary(c(), 2004, 3);
+        const MonthTypeFigures t = s.total();
+        QCOMPARE(u"%1|%2|%3|%4|%5"_s.arg(t.members).arg(t.dues).arg(cents(t.charged)).arg(s.membersWithoutAccount).arg(s.duesNotComputed),
+                 u"1|1|30,00|0|1"_s);
     }
 
     // The quotas program: PDF pages read back, the CSV's bytes, the exit statuses.

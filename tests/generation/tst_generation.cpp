@@ -483,12 +483,12 @@ private slots:
     void dialogToldOfAFailedRunStays()
     {
         member(1);
-        c().execute(QStringLiteral("DROP TABLE tbcontadores"));
+        failWrites(c(), "INSERT", "tbQuotas_Movimentos", "NEW.socio_id = 1");
         ScriptedBoxes boxes;
         boxes.answer(Answer::Yes);
         frmGerarQuotas& d = open();
         QTest::mouseClick(d.Command1, Qt::LeftButton);
-        createSchema(c());
+        failWrites(c(), "INSERT", "tbQuotas_Movimentos");
         QVERIFY2(told(boxes).size() == 2 && told(boxes)[1].startsWith("Critical Ok [Gerar Quotas] O processamento de quotas "
                                                                       "parou no associado com o Nº Empresa 1001"),
                  qPrintable(told(boxes).join(u'\n')));

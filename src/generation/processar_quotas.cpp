@@ -222,7 +222,8 @@ private:
         }
         if (d && d->usable && (!d->writes() || write(member, *d))) {
             tx.commit();
-            m_sets.noteWritten(member.socio, d->types);
+            if (d->writes())
+                m_sets.noteWritten(member.socio, d->types);
             m_outcome.add(d->outcome);
             return;
         }

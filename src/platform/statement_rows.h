@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/connection.h"
+#include "platform/server_rows.h"
 #include "platform/sqlite_statement.h"
 
 #include <QSqlQuery>
@@ -28,6 +29,23 @@ bool readRows(Connection& connection, const QString& translatedSql, const QVaria
         return read(*direct, direct->exec(params));
     QSqlQuery& q = connection.run(translatedSql, params);
     return read(q, q.next());
+}
+
+// readRows for a read of a whole table: on a server too the rows come one at
+// a time (ServerRows) rather than as one result held whole, so that a
+// caller keeping them in a compact form of its own never holds them twice.
+template <typename Take>
+bool streamRows(Connection& connection, const QString& translatedSql, const QVariantList& params, Take&& take)
+{
+    if (connection.engine() == Engine::SQLite)
+        return readRows(connection, translatedSql, params, std::forward<Take>(take));
+    ServerRows rows(connection, translatedSql, params);
+    bool found = false;
+    for (bool more = true; more && rows.next();) {
+        found = true;
+        more = take(rows);
+    }
+    return found;
 }
 
 }  // namespace quotas

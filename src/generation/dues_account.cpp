@@ -22,7 +22,7 @@ constexpr double kUnknownCategoryRend1 = 100000;
 StoredNumber stored(const AccountEntry& entry, AccountEntry::Value which, const std::array<QVariant, 5>* bad)
 {
     StoredNumber n;
-    n.state = entry.states[size_t(which)];
+    n.state = StoredNumber::State(entry.states[size_t(which)]);
     n.value = entry.values[size_t(which)];
     n.raw = n.isBad() && bad ? (*bad)[size_t(which)] : QVariant(n.value);
     return n;

@@ -71,7 +71,7 @@ AccountRow accountFromValues(const AccountValues& values, Engine engine)
         // Rates have no range; remunerations and totals are money.
         const StoredNumber n = i == AccountEntry::PercSindicato || i == AccountEntry::PercSeguro ? readStoredNumber(value)
                                                                                                  : readStoredAmount(value);
-        e.states[size_t(i)] = n.state;
+        e.states[size_t(i)] = quint8(n.state);
         e.values[size_t(i)] = n.value;
         if (n.isBad()) {
             row.bad[size_t(i)] = value;
@@ -81,45 +81,48 @@ AccountRow accountFromValues(const AccountValues& values, Engine engine)
     return row;
 }
 
-void MonthSets::read(Connection& connection, int ano, int mes, std::optional<qint64> only)
+void MonthSets::read(Connection& connection, int ano, int mes, std::optional<qint64> only, qsizetype members)
 {
     m_accounts.clear();
     m_bad.clear();
     m_charged.clear();
+    m_lastWritten.reset();
+    // Grown once rather than by doubling, which holds both sizes at once.
+    m_accounts.reserve(members);
     const Engine engine = connection.engine();
     const QString one = only ? QStringLiteral(" AND socio_id = ?") : QString();
     const QVariantList member = only ? QVariantList{*only} : QVariantList{};
-    readRows(connection, QStringLiteral("SELECT %1 FROM tbQuotas_Socios WHERE socio_id IS NOT NULL%2").arg(accountColumns(engine), one),
-             member, [&](const auto& row) {
-                 const qint64 socio = row.value(0).toLongLong();
-                 AccountValues values;
-                 for (size_t i = 0; i < values.size(); ++i)
-                     values[i] = row.value(int(i + 1));
-                 const AccountRow account = accountFromValues(values, engine);
-                 const auto found = m_accounts.find(socio);
-                 if (found == m_accounts.end())
-                     m_accounts.insert(socio, account.entry);
-                 else if (account.entry.before(*found))
-                     *found = account.entry;
-                 else
-                     return true;
-                 if (account.hasBad)
-                     m_bad.insert(socio, account.bad);
-                 else
-                     m_bad.remove(socio);
-                 return true;
-             });
+    streamRows(connection, QStringLiteral("SELECT %1 FROM tbQuotas_Socios WHERE socio_id IS NOT NULL%2").arg(accountColumns(engine), one),
+               member, [&](const auto& row) {
+                   const qint64 socio = row.value(0).toLongLong();
+                   AccountValues values;
+                   for (size_t i = 0; i < values.size(); ++i)
+                       values[i] = row.value(int(i + 1));
+                   const AccountRow account = accountFromValues(values, engine);
+                   const auto found = m_accounts.find(socio);
+                   if (found == m_accounts.end())
+                       m_accounts.insert(socio, account.entry);
+                   else if (account.entry.before(*found))
+                       *found = account.entry;
+                   else
+                       return true;
+                   if (account.hasBad)
+                       m_bad.insert(socio, account.bad);
+                   else
+                       m_bad.remove(socio);
+                   return true;
+               });
     // One read of the movements, grouped: which types each member has.
-    readRows(connection,
-             QStringLiteral("SELECT socio_id, tipo FROM tbQuotas_Movimentos WHERE ano = ? AND mes = ? AND socio_id IS NOT NULL%1 "
-                            "GROUP BY socio_id, tipo")
-                 .arg(one),
-             QVariantList{ano, mes} + member, [&](const auto& row) {
-                 const int tipo = row.value(1).toInt();
-                 if (tipo == 1 || tipo == 2)
-                     m_charged[row.value(0).toLongLong()] |= quint8(1u << tipo);
-                 return true;
-             });
+    streamRows(connection,
+               QStringLiteral("SELECT socio_id, tipo FROM tbQuotas_Movimentos WHERE ano = ? AND mes = ? AND socio_id IS NOT NULL%1 "
+                              "GROUP BY socio_id, tipo")
+                   .arg(one),
+               QVariantList{ano, mes} + member, [&](const auto& row) {
+                   const int tipo = row.value(1).toInt();
+                   if (tipo == 1 || tipo == 2)
+                       m_charged[row.value(0).toLongLong()] |= quint8(1u << tipo);
+                   return true;
+               });
 }
 
 const AccountEntry* MonthSets::account(qint64 socio) const
@@ -132,13 +135,6 @@ const std::array<QVariant, AccountEntry::Values>* MonthSets::badValues(qint64 so
 {
     const auto found = m_bad.constFind(socio);
     return found == m_bad.constEnd() ? nullptr : &*found;
-}
-
-void MonthSets::noteWritten(qint64 socio, unsigned charged)
-{
-    m_charged[socio] |= quint8(charged);
-    AccountEntry& entry = m_accounts[socio];
-    entry.written = true;
 }
 
 MembersInOrder::MembersInOrder(Connection& connection, std::optional<qint64> only, qint64 last, int chunk)
@@ -169,6 +165,7 @@ void MembersInOrder::read()
     }
     sql += QStringLiteral(" ORDER BY socio_id LIMIT %1").arg(m_chunk);
     m_rows.clear();
+    m_rows.reserve(size_t(m_chunk));
     m_at = 0;
     readRows(m_connection, sql, params, [&](const auto& row) {
         m_rows.push_back({row.value(0).toLongLong(), row.value(1), row.value(2), row.value(3), row.value(4), row.value(5)});

@@ -31,10 +31,7 @@ struct AccountEntry {
     qint64 address = 0;   // the row's address: SQLite's rowid, PostgreSQL's ctid as block << 16 | item
     quint32 version = 0;  // PostgreSQL's xmin as read
     bool keyNull = false;
-    // This run changed the row since it was read: its address and values
-    // are no longer known, and the member is read again if visited again.
-    bool written = false;
-    std::array<StoredNumber::State, Values> states{};
+    std::array<quint8, Values> states{};  // StoredNumber::State
     std::array<double, Values> values{};
 
     // Which of two accounts of one member is his: the lowest key, then
@@ -70,9 +67,10 @@ AccountRow accountFromValues(const AccountValues& values, Engine engine);
 // of its table, whatever indexes the tables have, held by socio_id.
 class MonthSets {
 public:
-    // Reads both sets (for one member only, when given). Run inside a
-    // transaction, so that they agree with each other.
-    void read(Connection& connection, int ano, int mes, std::optional<qint64> only);
+    // Reads both sets (for one member only, when given; room made for
+    // about `members` accounts). Run inside a transaction, so that they
+    // agree with each other.
+    void read(Connection& connection, int ano, int mes, std::optional<qint64> only, qsizetype members);
 
     // The member's account; nullptr when he has none.
     const AccountEntry* account(qint64 socio) const;
@@ -81,9 +79,12 @@ public:
     // The types of the month's dues he has (bit tipo set).
     unsigned charged(qint64 socio) const { return m_charged.value(socio); }
 
-    // After the member's writes committed: the dues he now has, and an
-    // account whose row this run has changed or made.
-    void noteWritten(qint64 socio, unsigned charged);
+    // After the run wrote the member's account or dues, what the sets hold
+    // of him is no longer so. Members are visited in the order of their
+    // keys, so only the last one written can come again (a key that
+    // tbSocios repeats): he is read again rather than taken from the sets.
+    void noteWritten(qint64 socio) { m_lastWritten = socio; }
+    bool written(qint64 socio) const { return m_lastWritten == socio; }
 
     qsizetype accounts() const { return m_accounts.size(); }
 
@@ -91,6 +92,7 @@ private:
     QHash<qint64, AccountEntry> m_accounts;
     QHash<qint64, std::array<QVariant, AccountEntry::Values>> m_bad;
     QHash<qint64, quint8> m_charged;
+    std::optional<qint64> m_lastWritten;
 };
 
 // The members of tbSocios that have a key, in ascending socio_id, up to the

@@ -26,10 +26,11 @@ namespace {
 // themselves, under the writer lock.
 constexpr int kRefreshEvery = 32;
 
-// A read of tbSocios brings at least this many members, and a quarter of
+// A read of tbSocios brings at least this many members, and an eighth of
 // them when there are more: a table without an index is read whole for each
-// chunk, a handful of times per run, while the memory held stays a chunk.
-constexpr int kSmallestChunk = 5000;
+// chunk, at most eight times per run, while the memory held stays a chunk.
+constexpr int kSmallestChunk = 10000;
+constexpr int kChunks = 8;
 
 // Whether tbQuotas_Socios gives a new account rates of its own by a
 // default: such an account must be read back before its dues are decided.
@@ -81,7 +82,6 @@ struct Decision {
     bool usable = false;  // false: the sets cannot say; he is read by himself
     DuesAccount account;
     QList<PostingContext::Due> dues;
-    unsigned types = 0;         // of the dues decided (bit tipo set)
     GenerationOutcome outcome;  // what he adds to the run's once written
 
     bool writes() const { return account.isNew() || !dues.isEmpty(); }
@@ -103,13 +103,14 @@ public:
     }
 
     // The accounts and the month's dues, as one moment of the database saw
-    // them.
-    void readSets()
+    // them; about `members` of them.
+    void readSets(qsizetype members)
     {
+        m_members = members;
         Transaction tx(m_connection);
         if (m_engine == Engine::PostgreSQL)
             m_connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-        m_sets.read(m_connection, m_ano, m_mes, m_only);
+        m_sets.read(m_connection, m_ano, m_mes, m_only, m_members);
         if (m_engine == Engine::SQLite)
             m_setsVersion = dataVersion();
         tx.commit();
@@ -175,7 +176,7 @@ private:
         const AccountEntry* entry = m_sets.account(member.socio);
         // An account this run wrote, or one whose table gives new accounts
         // rates, is read again rather than guessed.
-        if ((entry && entry->written) || (!entry && m_ratesHaveDefaults))
+        if (m_sets.written(member.socio) || (!entry && m_ratesHaveDefaults))
             return d;
         const unsigned charged = m_sets.charged(member.socio);
         if (entry)
@@ -186,8 +187,6 @@ private:
         LancarQuota(ctx, DueType::Sindicato);
         LancarQuota(ctx, DueType::Seguro);
         d.dues = ctx.dues;
-        for (const PostingContext::Due& due : std::as_const(d.dues))
-            d.types |= 1u << dueTypeInfo(due.type).tipo;
         ++d.outcome.members;
         if (d.account.isNew())
             ++d.outcome.accountsCreated;
@@ -214,7 +213,7 @@ private:
         if (now != m_setsVersion) {
             d.reset();
             if (m_sinceRefresh >= kRefreshEvery) {
-                m_sets.read(m_connection, m_ano, m_mes, m_only);
+                m_sets.read(m_connection, m_ano, m_mes, m_only, m_members);
                 m_setsVersion = now;
                 m_sinceRefresh = 0;
                 d = decide(member);
@@ -223,7 +222,7 @@ private:
         if (d && d->usable && (!d->writes() || write(member, *d))) {
             tx.commit();
             if (d->writes())
-                m_sets.noteWritten(member.socio, d->types);
+                m_sets.noteWritten(member.socio);
             m_outcome.add(d->outcome);
             return;
         }
@@ -251,7 +250,7 @@ private:
             GenerationOutcome sent = d.outcome;
             sent.posted += int(d.dues.size());
             m_ahead->send(member, d.account, d.dues, sent);
-            m_sets.noteWritten(member.socio, d.types);
+            m_sets.noteWritten(member.socio);
             return;
         }
         settle();
@@ -295,16 +294,13 @@ private:
         PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, account, m_employers, m_counter, m_outcome, account.charged(), {}};
         LancarQuota(ctx, DueType::Sindicato);
         LancarQuota(ctx, DueType::Seguro);
-        unsigned types = 0;
-        for (const PostingContext::Due& due : std::as_const(ctx.dues)) {
+        for (const PostingContext::Due& due : std::as_const(ctx.dues))
             account.charge(due.type, due.amount, m_ano, m_mes);
-            types |= 1u << dueTypeInfo(due.type).tipo;
-        }
         // The row was read under his lock in this transaction.
         if (!account.save(m_connection, member.socio))
             throw ConcurrencyError(QStringLiteral("A conta de quotas do associado mudou durante o processamento."));
         WriteDues(ctx);
-        m_sets.noteWritten(member.socio, types);
+        m_sets.noteWritten(member.socio);
         ++m_outcome.members;
     }
 
@@ -328,6 +324,7 @@ private:
     Recordset m_employers;
     bool m_ratesHaveDefaults = false;
     MonthSets m_sets;
+    qsizetype m_members = 0;
     qint64 m_setsVersion = -1;
     // Members visited since the sets were last read whole; the first change
     // by another connection has them read again at once.
@@ -391,8 +388,8 @@ GenerationOutcome ProcessarQuotas(Connection& connection, int ano, int mes, int 
     }
     callByName(progress, "Iniciar", {count, QStringLiteral("Criando registos de quotas, aguarde alguns momentos . . ."), title});
 
-    run.readSets();
-    MembersInOrder members(connection, only, last, std::max(kSmallestChunk, (count + 3) / 4));
+    run.readSets(count);
+    MembersInOrder members(connection, only, last, std::max(kSmallestChunk, (count + kChunks - 1) / kChunks));
     const auto stopped = [&](const QuotasError& e) {
         return QuotasError(QStringLiteral("O processamento de quotas parou no associado com o Nº Empresa %1: %2\n"
                                           "As quotas dos associados anteriores ficaram gravadas; as deste associado "

@@ -77,7 +77,8 @@ private slots:
 
     // The same month on both shapes: the same dues, numbers and totals.
     // The counter is Null: the numbers go on after the history's highest.
-    // The member without a key is left out and named.
+    // On the bare shape a member without a key is left out and named, and
+    // a member whose key tbSocios repeats is visited twice, charged once.
     void aMonthIsTheSameOnEitherShape_data()
     {
         QTest::addColumn<TestDatabase::Shape>("shape");
@@ -88,8 +89,11 @@ private slots:
     {
         QFETCH(TestDatabase::Shape, shape);
         open(shape);
-        if (shape == TestDatabase::Shape::Bare)
+        const bool bare = shape == TestDatabase::Shape::Bare;
+        if (bare) {
             keyless("999999");
+            member(1, "1001", "TAP", 1);
+        }
         member(1, "1001", "TAP", 1);  // no account yet
         member(2, "1002", "PGA");
         account(2, 500.0, kNullNumber, 10);
@@ -104,11 +108,13 @@ private slots:
         const GenerationOutcome outcome = ProcessarQuotas(c(), 2003, 1, 0, QDate(2003, 1, 20));
         QCOMPARE(month(), QStringList({"3|1|40|15", "1|1|42|37.5", "1|2|43|37.5", "2|1|44|15", "3|2|45|15", "1|2500|37.5|37.5|75",
                                        "2|1000|15|0|25", "3|1000|0|15|35", "4|1000|0|0|0", "45"}));
-        QCOMPARE(outcome.counts(), "Associados processados: 4\nQuotas lançadas: 4\nQuotas não lançadas: 1\nO contador das quotas "
-                                   "(tbcontadores) estava vazio: a numeração continuou depois do maior número de quota já dado (41).");
+        QCOMPARE(outcome.counts(), QStringLiteral("Associados processados: %1\nQuotas lançadas: 4\nQuotas não lançadas: 1\nO "
+                                                  "contador das quotas (tbcontadores) estava vazio: a numeração continuou depois "
+                                                  "do maior número de quota já dado (41).")
+                                       .arg(bare ? 5 : 4));
         QCOMPARE(outcome.summary().startsWith("1 associado sem número de associado (socio_id vazio na tabela tbSocios) não foi "
                                               "processado (Nº Empresa: 999999)."),
-                 shape == TestDatabase::Shape::Bare);
+                 bare);
     }
 
     // A member without a key, chosen by his staff number, is refused on the

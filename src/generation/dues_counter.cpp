@@ -130,10 +130,28 @@ QString DuesCounter::takeStatement(Connection& connection)
     return QStringLiteral("UPDATE tbcontadores SET quotas = quotas + ? WHERE %1 RETURNING quotas").arg(takeCondition(connection.engine()));
 }
 
+QVariant DuesCounter::take(int count)
+{
+    if (m_connection.engine() != Engine::SQLite)
+        return m_connection.scalar(takeStatement(m_connection), {count});
+    // SQLite gathers what RETURNING returns in a temporary table made and
+    // dropped for each statement; inside the member's transaction the row
+    // read after the change is the one changed.
+    static const QString change =
+        QStringLiteral("UPDATE tbcontadores SET quotas = quotas + ? WHERE %1").arg(takeCondition(Engine::SQLite));
+    if (m_connection.execute(change, {count}) != 1)
+        return QVariant();
+    QVariant number;
+    readRows(m_connection, QStringLiteral("SELECT quotas FROM tbcontadores"), {}, [&](const auto& row) {
+        number = row.value(0);
+        return false;
+    });
+    return number;
+}
+
 qint64 DuesCounter::reserve(int count)
 {
-    const QString take = takeStatement(m_connection);
-    QVariant number = m_connection.scalar(take, {count});
+    QVariant number = take(count);
     if (!number.isValid() || number.isNull()) {
         // A Null or missing counter, or a table changed since the run looked
         // at it. Those who would start the counter queue on one lock, so the
@@ -157,7 +175,7 @@ qint64 DuesCounter::reserve(int count)
                 return highest + 1;
             }
         } else if (state.kind == CounterState::Kind::Number && state.value + count <= kLastNumber) {
-            number = m_connection.scalar(take, {count});
+            number = take(count);
         }
         if (!number.isValid() || number.isNull()) {
             const QString problem = counterProblem(state);

@@ -72,6 +72,10 @@ public:
     std::optional<qint64> startedAfter() const { return m_startedAfter; }
 
 private:
+    // The statement of takeStatement(): the counter's new value, or an
+    // invalid value when it changed nothing.
+    QVariant take(int count);
+
     Connection& m_connection;
     bool m_ready = false;
     std::optional<qint64> m_startedAfter;

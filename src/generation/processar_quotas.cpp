@@ -200,13 +200,13 @@ private:
     void visitFile(const GenerationMember& member)
     {
         ++m_sinceRefresh;
-        std::optional<Decision> d;
-        if (dataVersion() == m_setsVersion) {
-            d = decide(member);
-            if (d->usable && !d->writes()) {
-                m_outcome.add(d->outcome);
-                return;
-            }
+        // A member with nothing to write is left as the sets show him, even
+        // when another connection wrote since: at worst a due another user
+        // just took back, or a value just mended, waits for the next run.
+        std::optional<Decision> d = decide(member);
+        if (d->usable && !d->writes()) {
+            m_outcome.add(d->outcome);
+            return;
         }
         Transaction tx(m_connection);
         const qint64 now = dataVersion();
@@ -219,7 +219,9 @@ private:
                 d = decide(member);
             }
         }
-        if (d && d->usable && (!d->writes() || write(member, *d))) {
+        if (d && d->usable) {
+            if (d->writes())
+                write(member, *d);
             tx.commit();
             if (d->writes())
                 m_sets.noteWritten(member.socio);
@@ -259,17 +261,18 @@ private:
     }
 
     // Writes what was decided from the sets, inside the member's
-    // transaction; false, with nothing written, when his account is no
-    // longer the row the sets read.
-    bool write(const GenerationMember& member, Decision& d)
+    // transaction. The numbers are taken first: SQLite then keeps no
+    // journal of its own for the statement that returns them. His account
+    // not being the row the sets read (which the file's data version rules
+    // out) is a conflict that stops the run, never a write elsewhere.
+    void write(const GenerationMember& member, Decision& d)
     {
+        PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, d.account, m_employers, m_counter, d.outcome, d.account.charged(), d.dues};
+        WriteDues(ctx);
         for (const PostingContext::Due& due : std::as_const(d.dues))
             d.account.charge(due.type, due.amount, m_ano, m_mes);
         if (!d.account.save(m_connection, member.socio))
-            return false;
-        PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, d.account, m_employers, m_counter, d.outcome, d.account.charged(), d.dues};
-        WriteDues(ctx);
-        return true;
+            throw ConcurrencyError(QStringLiteral("A conta de quotas do associado mudou durante o processamento."));
     }
 
     // The ordinary way: one member, all or nothing, in his own transaction.
@@ -296,10 +299,10 @@ private:
         LancarQuota(ctx, DueType::Seguro);
         for (const PostingContext::Due& due : std::as_const(ctx.dues))
             account.charge(due.type, due.amount, m_ano, m_mes);
+        WriteDues(ctx);
         // The row was read under his lock in this transaction.
         if (!account.save(m_connection, member.socio))
             throw ConcurrencyError(QStringLiteral("A conta de quotas do associado mudou durante o processamento."));
-        WriteDues(ctx);
         m_sets.noteWritten(member.socio);
         ++m_outcome.members;
     }

@@ -18,7 +18,8 @@ int gerar(const QStringList& args)
     const int mes = options.number(QStringLiteral("mes"), 1, 12);
     connectOrFail();
     int socio = 0;
-    // An empty number means every member, as in the dialog.
+    // An empty number means every member, as in the dialog. A member found
+    // without a usable key is refused by the lookup (exit 1).
     const QString noTap = options.value(QStringLiteral("no-tap"));
     if (!noTap.isEmpty()) {
         const std::optional<StaffMember> member = findMemberByStaffNumber(Data().SqlServer, noTap);
@@ -31,7 +32,7 @@ int gerar(const QStringList& args)
            QStringLiteral("Gerar Quotas"));
     // The counts a script reads, a line each, as the dialog shows them.
     std::fputs((outcome.counts() + u'\n').toUtf8().constData(), stdout);
-    if (outcome.notGenerated() == 0)
+    if (!outcome.leftOut())
         return 0;
     msgBox(outcome.summary(), Buttons::Ok, Icon::Exclamation, QStringLiteral("Gerar Quotas"));
     return kLeftOut;

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "generation/dues_counter.h"
 #include "platform/connection.h"
 #include "schema/demo_data.h"
 #include "schema/schema.h"
@@ -49,6 +50,12 @@ int initDb(const QStringList& args)
         report += QStringLiteral("%1 associados de demonstração adicionados.\n").arg(addDemoMembers(connection, demo));
     // A separate step: the tables are there whatever it finds.
     report += addIndexes(connection).text();
+    // What would stop a generation run is told here too; the rows are the
+    // administrator's to mend, never init-db's.
+    const QString counter = counterProblem(connection);
+    if (!counter.isEmpty())
+        report += counter + QStringLiteral("\nNenhuma linha de tbcontadores foi alterada; a geração de quotas não corre "
+                                           "enquanto a tabela estiver assim.\n");
     std::fputs(report.toUtf8().constData(), stdout);
     return 0;
 }

@@ -53,7 +53,9 @@ const std::vector<Command>& commands()
             .run = gerar,
             .summary = "gera as quotas de um mês",
             .description = "Lança as quotas do mês a cada associado (ou só a um, com --no-tap). Correr o mesmo mês "
-                           "outra vez lança só o que falta.",
+                           "outra vez lança só o que falta. Os associados sem socio_id ficam de fora e são indicados; "
+                           "a tabela tbcontadores tem de ter uma só linha, com o último número de quota dado (vazia, "
+                           "a numeração continua depois do maior número já dado).",
             .options = {
                 {"ano", "A", "Ano de processamento.", true},
                 {"mes", "M", "Mês de processamento (1 a 12).", true},

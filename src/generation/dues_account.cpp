@@ -1,6 +1,7 @@
 #include "generation/dues_account.h"
 
 #include "component/money.h"
+#include "generation/month_sets.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
@@ -10,16 +11,32 @@ namespace quotas {
 
 namespace {
 
-const QString kColumns =
-    QStringLiteral("squota_id, ult_rend1, ult_rend2, ult_perc_sindicato, ult_perc_seguro, total_quotas");
-// Which of the month's two dues the member has, as bits (1 << tipo): the
-// unique index of the movements finds them.
+// Which of the month's two dues the member has, as bits (1 << tipo).
 const QString kChargedTypes = QStringLiteral(
     ", (SELECT MAX(CASE WHEN m.tipo = 1 THEN 2 ELSE 0 END) + MAX(CASE WHEN m.tipo = 2 THEN 4 ELSE 0 END) "
     "FROM tbQuotas_Movimentos m WHERE m.socio_id = ? AND m.ano = ? AND m.mes = ?)");
 
 // A member whose category is not known starts from this remuneration.
 constexpr double kUnknownCategoryRend1 = 100000;
+
+StoredNumber stored(const AccountEntry& entry, AccountEntry::Value which, const std::array<QVariant, 5>* bad)
+{
+    StoredNumber n;
+    n.state = StoredNumber::State(entry.states[size_t(which)]);
+    n.value = entry.values[size_t(which)];
+    n.raw = n.isBad() && bad ? (*bad)[size_t(which)] : QVariant(n.value);
+    return n;
+}
+
+// The total plus the bound amount, in whole cents, Null counting as 0.
+// On the server the sum is taken as a decimal whatever type the column has,
+// so that a total kept in floating point gathers no binary error.
+QString addedTotal(const Dialect& dialect)
+{
+    return dialect.engine() == Engine::SQLite
+               ? dialect.addToColumn(QStringLiteral("total_quotas"))
+               : QStringLiteral("ROUND(CAST(COALESCE(total_quotas, 0) AS NUMERIC) + CAST(? AS NUMERIC), 2)");
+}
 
 }  // namespace
 
@@ -34,62 +51,57 @@ QVariant startingRemuneration(Recordset& categories, const QVariant& fuv)
     return categoryRend1.isNumber() ? QVariant(roundCents(categoryRend1.value)) : QVariant(QMetaType::fromType<double>());
 }
 
-template <typename Row>
-void DuesAccount::fill(const Row& row, bool month)
-{
-    m_key = row.value(0);
-    m_rend1 = row.value(1);
-    m_rend2 = row.value(2);
-    m_percSindicato = row.value(3);
-    m_percSeguro = row.value(4);
-    m_total = readStoredAmount(row.value(5));
-    if (month)
-        m_chargedTypes = row.value(6).toUInt();
-}
-
-bool DuesAccount::take(const Recordset& member)
+void DuesAccount::take(const AccountEntry& entry, const std::array<QVariant, 5>* bad, unsigned charged, Engine engine)
 {
     *this = DuesAccount();
-    m_chargedTypes = (member.value(QStringLiteral("sindicato")).toInt() > 0 ? 1u << 1 : 0u)
-                     | (member.value(QStringLiteral("seguro_lancado")).toInt() > 0 ? 1u << 2 : 0u);
-    m_key = member.value(QStringLiteral("squota_id"));
-    if (m_key.isNull())
-        return false;
-    m_rend1 = member.value(QStringLiteral("ult_rend1"));
-    m_rend2 = member.value(QStringLiteral("ult_rend2"));
-    m_percSindicato = member.value(QStringLiteral("ult_perc_sindicato"));
-    m_percSeguro = member.value(QStringLiteral("ult_perc_seguro"));
-    m_total = readStoredAmount(member.value(QStringLiteral("total_quotas")));
-    return true;
+    m_key = entry.keyNull ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(entry.key);
+    m_address = addressValue(entry.address, engine);
+    if (engine == Engine::PostgreSQL)
+        m_version = versionValue(entry.version);
+    m_rend1 = stored(entry, AccountEntry::Rend1, bad);
+    m_rend2 = stored(entry, AccountEntry::Rend2, bad);
+    m_percSindicato = stored(entry, AccountEntry::PercSindicato, bad);
+    m_percSeguro = stored(entry, AccountEntry::PercSeguro, bad);
+    m_total = stored(entry, AccountEntry::Total, bad);
+    m_chargedTypes = charged;
 }
 
-void DuesAccount::startNew(const QVariant& rend1, unsigned charged)
+void DuesAccount::startNew(const QVariant& rend1, unsigned charged, int ano, int mes)
 {
     *this = DuesAccount();
-    m_rend1 = rend1;
-    m_rend2 = 0.0;
+    m_new = true;
+    m_newRend1 = rend1;
+    m_rend1 = readStoredAmount(rend1);
+    m_rend2 = readStoredAmount(0.0);
     m_total = readStoredAmount(0.0);
     m_chargedTypes = charged;
+    m_ano = ano;
+    m_mes = mes;
 }
 
 bool DuesAccount::lock(Connection& connection, const QVariant& socio, int ano, int mes)
 {
     const Dialect& dialect = connection.dialect();
+    const Engine engine = dialect.engine();
     const bool month = ano > 0;
     // Read after the member's lock was taken, the month's dues are those
     // every run that visited him before has committed.
-    const QString sql = dialect.translate(QStringLiteral("SELECT %1%2 FROM tbQuotas_Socios WHERE (socio_id=?) ORDER BY squota_id")
-                                              .arg(kColumns, month ? kChargedTypes : QString()))
-                        + dialect.forUpdate();
-    const QVariantList params = month ? QVariantList{socio, ano, mes, socio} : QVariantList{socio};
+    const QString sql = QStringLiteral("SELECT %1%2 FROM tbQuotas_Socios WHERE socio_id = ? ORDER BY %3%4")
+                            .arg(accountColumns(engine), month ? kChargedTypes : QString(), accountOrder(engine),
+                                 dialect.forUpdate());
     *this = DuesAccount();
-    return readRows(connection, sql, params, [&](const auto& row) {
-        fill(row, month);
-        return false;  // his first account
+    return readRows(connection, sql, month ? QVariantList{socio, ano, mes, socio} : QVariantList{socio}, [&](const auto& row) {
+        AccountValues values;
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = row.value(int(i + 1));
+        const AccountRow account = accountFromValues(values, engine);
+        take(account.entry, account.hasBad ? &account.bad : nullptr, month ? row.value(int(values.size() + 1)).toUInt() : 0u,
+             engine);
+        return false;  // his own account only
     });
 }
 
-void DuesAccount::create(Connection& connection, const QVariant& socio, int ano, int mes, const QVariant& rend1)
+void DuesAccount::create(Connection& connection, qint64 socio, int ano, int mes, const QVariant& rend1)
 {
     connection.execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, "
                                       "ult_quota_sindicato, ult_quota_seguro, total_quotas, total_pago) "
@@ -108,21 +120,42 @@ void DuesAccount::charge(DueType type, double amount, int ano, int mes)
     m_charged = true;
 }
 
-void DuesAccount::save(Connection& connection)
+bool DuesAccount::save(Connection& connection, qint64 socio)
 {
+    if (m_new) {
+        connection.execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, "
+                                          "ult_quota_sindicato, ult_quota_seguro, total_quotas, total_pago) "
+                                          "VALUES (?,?,?,?,0,?,?,?,0)"),
+                           {socio, m_ano, m_mes, m_newRend1, m_quotaSindicato.isValid() ? m_quotaSindicato : QVariant(0.0),
+                            m_quotaSeguro.isValid() ? m_quotaSeguro : QVariant(0.0), m_added});
+        m_new = false;
+        m_charged = false;
+        return true;
+    }
     if (!m_charged)
-        return;
+        return true;
     const Dialect& dialect = connection.dialect();
     const QVariant unchanged(QMetaType::fromType<double>());
-    const int saved = connection.execute(
-        QStringLiteral("UPDATE tbQuotas_Socios SET total_quotas = %1, ult_quota_sindicato = COALESCE(?, ult_quota_sindicato), "
-                       "ult_quota_seguro = COALESCE(?, ult_quota_seguro), ult_ano = ?, ult_mes = ? WHERE squota_id = ?")
-            .arg(dialect.addToColumn(QStringLiteral("total_quotas"))),
-        {m_added, m_quotaSindicato.isValid() ? m_quotaSindicato : unchanged,
-         m_quotaSeguro.isValid() ? m_quotaSeguro : unchanged, m_ano, m_mes, m_key});
-    if (saved != 1)
-        throw ConcurrencyError(QStringLiteral("A conta de quotas do associado foi eliminada durante o processamento."));
+    QVariantList params{m_added,
+                        m_quotaSindicato.isValid() ? m_quotaSindicato : unchanged,
+                        m_quotaSeguro.isValid() ? m_quotaSeguro : unchanged,
+                        m_ano,
+                        m_mes,
+                        m_address,
+                        socio,
+                        m_key};
+    QString sql = QStringLiteral("UPDATE tbQuotas_Socios SET total_quotas = %1, ult_quota_sindicato = COALESCE(?, "
+                                 "ult_quota_sindicato), ult_quota_seguro = COALESCE(?, ult_quota_seguro), ult_ano = ?, "
+                                 "ult_mes = ? WHERE %2 AND socio_id = ? AND %3")
+                      .arg(addedTotal(dialect), dialect.rowAddressIs(), dialect.nullSafeEquals(QStringLiteral("squota_id")));
+    if (m_version.isValid()) {
+        sql += QStringLiteral(" AND xmin = CAST(? AS xid)");
+        params << m_version;
+    }
+    if (connection.execute(sql, params) != 1)
+        return false;
     m_charged = false;
+    return true;
 }
 
 }  // namespace quotas

@@ -157,7 +157,7 @@ void frmGerarQuotas::execute()
         accept();
         msgBox(QStringLiteral("Fim do processamento de quotizações\n\n") + outcome.counts(), Buttons::Ok, Icon::Information,
                kCaption);
-        if (outcome.notGenerated() > 0)
+        if (outcome.leftOut())
             msgBox(outcome.summary(), Buttons::Ok, Icon::Exclamation, kCaption);
     } catch (const QuotasError& e) {
         // What was saved stays saved; the dialog stays open for another try.

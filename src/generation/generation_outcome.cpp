@@ -7,11 +7,13 @@ namespace {
 // Enough numbers to find the members; the rest is counted, not listed.
 constexpr int kListed = 20;
 
-QString listed(const QStringList& members)
+QString listed(const QStringList& members, qsizetype count = -1)
 {
+    if (count < 0)
+        count = members.size();
     QString text = members.mid(0, kListed).join(QStringLiteral(", "));
-    if (members.size() > kListed)
-        text += QStringLiteral(" e mais %1").arg(members.size() - kListed);
+    if (count > kListed)
+        text += QStringLiteral(" e mais %1").arg(count - kListed);
     return text;
 }
 
@@ -22,13 +24,27 @@ QString duesCount(int n)
     return n == 1 ? QStringLiteral("1 quota") : QStringLiteral("%1 quotas").arg(n);
 }
 
+int GenerationOutcome::listedLimit()
+{
+    return kListed;
+}
+
 QString GenerationOutcome::summary() const
 {
-    if (notGenerated() == 0)
+    if (!leftOut())
         return QString();
     QStringList lines;
-    lines << (notGenerated() == 1 ? QStringLiteral("Não foi gerada 1 quota:")
-                                  : QStringLiteral("Não foram geradas %1 quotas:").arg(notGenerated()));
+    if (membersWithoutKey > 0)
+        lines << (membersWithoutKey == 1
+                      ? QStringLiteral("1 associado sem número de associado (socio_id vazio na tabela tbSocios) não foi "
+                                       "processado (Nº Empresa: %1).")
+                      : QStringLiteral("%1 associados sem número de associado (socio_id vazio na tabela tbSocios) não foram "
+                                       "processados (Nº Empresa: %2).")
+                            .arg(membersWithoutKey))
+                     .arg(listed(staffNumbersWithoutKey, membersWithoutKey));
+    if (notGenerated() > 0)
+        lines << (notGenerated() == 1 ? QStringLiteral("Não foi gerada 1 quota:")
+                                      : QStringLiteral("Não foram geradas %1 quotas:").arg(notGenerated()));
     if (missingRemuneration > 0)
         lines << QStringLiteral("- %1 porque a conta do associado não tem a remuneração 1 ou a remuneração 2 "
                                 "(Nº Empresa: %2);")
@@ -47,10 +63,17 @@ QString GenerationOutcome::summary() const
 
 QString GenerationOutcome::counts() const
 {
-    return QStringLiteral("Associados processados: %1\nQuotas lançadas: %2\nQuotas não lançadas: %3")
-        .arg(members)
-        .arg(posted)
-        .arg(notGenerated());
+    QString text = QStringLiteral("Associados processados: %1\nQuotas lançadas: %2\nQuotas não lançadas: %3")
+                       .arg(members)
+                       .arg(posted)
+                       .arg(notGenerated());
+    if (counterStartedAfter)
+        text += *counterStartedAfter > 0 ? QStringLiteral("\nO contador das quotas (tbcontadores) estava vazio: a numeração "
+                                                          "continuou depois do maior número de quota já dado (%1).")
+                                               .arg(*counterStartedAfter)
+                                         : QStringLiteral("\nO contador das quotas (tbcontadores) estava vazio e não havia "
+                                                          "quotas numeradas: a numeração começou em 1.");
+    return text;
 }
 
 void GenerationOutcome::add(const GenerationOutcome& other)

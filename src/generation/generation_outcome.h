@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quotas {
 
@@ -27,16 +28,30 @@ struct GenerationOutcome {
     // valor ilegível (abc))").
     int unreadable = 0;
     QStringList membersUnreadable;
+    // Members of tbSocios whose socio_id is Null: a run for every member
+    // leaves them out, since no due could be tied to them. Their staff
+    // numbers, the first few.
+    int membersWithoutKey = 0;
+    QStringList staffNumbersWithoutKey;
+    // The counter was Null or missing and the run went on after the highest
+    // due number already given, this one.
+    std::optional<qint64> counterStartedAfter;
+
+    // How many staff numbers a list of members shows; the rest are counted.
+    static int listedLimit();
 
     // Adds what another part of the run did, its members after these.
     void add(const GenerationOutcome& other);
 
     int notGenerated() const { return missingRemuneration + missingRate + unreadable; }
-    // The Portuguese account of the dues not generated and why; empty when
-    // every due could be posted.
+    // Whether the run left dues or members out.
+    bool leftOut() const { return notGenerated() > 0 || membersWithoutKey > 0; }
+    // The Portuguese account of the dues not generated and the members left
+    // out, and why; empty when nothing was left out.
     QString summary() const;
     // How many members the run went through and how many dues it posted and
-    // left out, one per line, for the closing message.
+    // left out, one per line, for the closing message; and where the
+    // numbering went on from, when the counter was empty.
     QString counts() const;
 };
 

@@ -21,11 +21,10 @@ void noteOnce(QStringList& members, const QString& label)
 
 }  // namespace
 
-QString memberLabel(const Recordset& member)
+QString GenerationMember::label() const
 {
-    const QString noTap = member.value(QStringLiteral("no_tap")).toString().trimmed();
-    return noTap.isEmpty() ? QStringLiteral("sem número (associado %1)").arg(member.value(QStringLiteral("no")).toLongLong())
-                           : noTap;
+    const QString number = noTap.toString().trimmed();
+    return number.isEmpty() ? QStringLiteral("sem número (associado %1)").arg(socio) : number;
 }
 
 bool LancarQuota(PostingContext& ctx, DueType type)
@@ -36,15 +35,15 @@ bool LancarQuota(PostingContext& ctx, DueType type)
 
     DueInputs in;
     if (type == DueType::Seguro) {
-        in.seguro = readStoredNumber(ctx.member.value(QStringLiteral("seguro")));
-        in.insuranceEnd = readStoredDate(ctx.member.value(QStringLiteral("seguro_data_rescisao")));
+        in.seguro = readStoredNumber(ctx.member.seguro);
+        in.insuranceEnd = readStoredDate(ctx.member.end);
     }
-    in.rend1 = readStoredAmount(ctx.account.rend1());
-    in.rend2 = readStoredAmount(ctx.account.rend2());
+    in.rend1 = ctx.account.rend1();
+    in.rend2 = ctx.account.rend2();
     in.total = ctx.account.total();
-    in.personalRate = readStoredNumber(ctx.account.personalRate(type));
+    in.personalRate = ctx.account.personalRate(type);
     ctx.employers.moveFirst();
-    in.employerFound = ctx.employers.find(QStringLiteral("code"), ctx.member.value(QStringLiteral("empresa")));
+    in.employerFound = ctx.employers.find(QStringLiteral("code"), ctx.member.empresa);
     in.employerRate = readStoredNumber(in.employerFound ? ctx.employers.value(QStringLiteral("percent_sindicato")) : QVariant());
 
     const DueDecision due = decideDue(type, in, ctx.ano, ctx.mes);
@@ -53,15 +52,15 @@ bool LancarQuota(PostingContext& ctx, DueType type)
     case DueDecision::Kind::Unreadable:
         ++ctx.outcome.unreadable;
         noteOnce(ctx.outcome.membersUnreadable,
-                 QStringLiteral("%1 (%2: %3)").arg(memberLabel(ctx.member), due.column, due.problem));
+                 QStringLiteral("%1 (%2: %3)").arg(ctx.member.label(), due.column, due.problem));
         return false;
     case DueDecision::Kind::MissingRemuneration:
         ++ctx.outcome.missingRemuneration;
-        noteOnce(ctx.outcome.membersMissingRemuneration, memberLabel(ctx.member));
+        noteOnce(ctx.outcome.membersMissingRemuneration, ctx.member.label());
         return false;
     case DueDecision::Kind::MissingRate:
         ++ctx.outcome.missingRate;
-        noteOnce(ctx.outcome.membersMissingRate, memberLabel(ctx.member));
+        noteOnce(ctx.outcome.membersMissingRate, ctx.member.label());
         return false;
     case DueDecision::Kind::Post: break;
     }
@@ -77,18 +76,16 @@ void WriteDues(PostingContext& ctx)
     QString sql = QStringLiteral("INSERT INTO tbQuotas_Movimentos (data, ano, mes, socio_id, ref, rend1, rend2, quota, pago, "
                                  "tipo, quota_no) VALUES ");
     QVariantList params;
-    int number = ctx.counter.reserve(int(ctx.dues.size()));
+    qint64 number = ctx.counter.reserve(int(ctx.dues.size()));
     for (const PostingContext::Due& due : std::as_const(ctx.dues)) {
         const DueTypeInfo& info = dueTypeInfo(due.type);
         if (!params.isEmpty())
             sql += QStringLiteral(", ");
         sql += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)");
-        params << ctx.today << ctx.ano << ctx.mes << ctx.member.value(QStringLiteral("no")) << info.ref << due.rend1
+        params << ctx.today << ctx.ano << ctx.mes << ctx.member.socio << info.ref << due.rend1
                << due.rend2 << due.amount << info.tipo << number++;
     }
     ctx.connection.execute(sql, params);
-    for (const PostingContext::Due& due : std::as_const(ctx.dues))
-        ctx.account.charge(due.type, due.amount, ctx.ano, ctx.mes);
     ctx.outcome.posted += int(ctx.dues.size());
     ctx.dues.clear();
 }

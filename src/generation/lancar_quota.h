@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QVariant>
 
 namespace quotas {
 
@@ -13,20 +14,34 @@ class DuesCounter;
 class Recordset;
 struct GenerationOutcome;
 
+// A member as the generation visits him: his tbSocios row's key and the
+// values his dues depend on, as stored.
+struct GenerationMember {
+    qint64 socio = 0;
+    QVariant noTap;
+    QVariant fuv;
+    QVariant empresa;
+    QVariant seguro;
+    QVariant end;  // seguro_data_rescisao
+
+    // In messages: his staff number, or his key when he has none.
+    QString label() const;
+};
+
 // What the generation run hands the posting of one due: the month, the
-// member it is visiting, his locked account and the sets it keeps open.
+// member it is visiting, his account and the sets it keeps open.
 struct PostingContext {
     Connection& connection;
     int ano = 0;
     int mes = 0;
     QDate today;
-    const Recordset& member;  // current row: no, no_tap, empresa, seguro, seguro_data_rescisao
-    DuesAccount& account;     // the member's account, locked for this transaction
-    Recordset& employers;     // tbEmpresas, searched by code
+    const GenerationMember& member;
+    DuesAccount& account;  // the member's account, as read for this transaction
+    Recordset& employers;  // tbEmpresas, searched by code
     DuesCounter& counter;
     GenerationOutcome& outcome;
-    // The types the member is already charged with for the month, read
-    // under the account's lock (bit tipo set).
+    // The types the member is already charged with for the month (bit tipo
+    // set).
     unsigned charged = 0;
     // The dues decided for the member, in the order they are numbered.
     struct Due {
@@ -46,12 +61,9 @@ struct PostingContext {
 bool LancarQuota(PostingContext& ctx, DueType type);
 
 // Writes the member's decided dues: their numbers in one change of the
-// counter, the movement rows in one statement, and their charges on
-// ctx.account (saved by the caller with the member's other writes). Must
-// run inside the member's transaction.
+// counter and the movement rows in one statement; the caller charges them
+// to the account and saves it with them. Must run inside the member's
+// transaction.
 void WriteDues(PostingContext& ctx);
-
-// The current member in messages: his staff number, or his key when he has none.
-QString memberLabel(const Recordset& member);
 
 }  // namespace quotas

@@ -3,9 +3,8 @@
 #include "component/money.h"
 #include "generation/dues_account.h"
 #include "generation/dues_counter.h"
-#include "generation/lancar_quota.h"
 #include "platform/connection.h"
-#include "platform/recordset.h"
+#include "platform/errors.h"
 
 namespace quotas {
 
@@ -15,149 +14,160 @@ namespace {
 // once for many, few enough that neither side's buffers fill.
 constexpr int kWindow = 128;
 
-// The member's statement: $1 member, $2 year, $3 month, $4 the month's dues
-// he had (bit tipo set), $5 how many dues, $6 date, then per due ref, rend1,
-// rend2, quota, tipo; then the total they add to the account and the last
-// amount of each type (Null: unchanged); then the account key and its row
-// version as read, or, for an account still to be made, its remuneration.
-// It changes nothing unless the account (or its absence) and his dues of
-// the month are as read, and then returns the counter's new value.
-QString chargesStatement(const QString& counterRow, int dues, bool newAccount)
-{
-    const QString chargedTypes = QStringLiteral(
-        "(SELECT COALESCE(MAX(CASE WHEN m.tipo = 1 THEN 2 ELSE 0 END) + MAX(CASE WHEN m.tipo = 2 THEN 4 ELSE 0 END), 0) "
-        "FROM tbQuotas_Movimentos m WHERE m.socio_id = $1::bigint AND m.ano = $2::integer AND m.mes = $3::integer) "
-        "= $4::integer");
-    const int p = 7 + 5 * dues;  // the account's values
-    QString sql = newAccount
-                      ? QStringLiteral("WITH acc AS (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM tbQuotas_Socios o WHERE "
-                                       "o.socio_id = $1::bigint) AND %1), ")
-                            .arg(chargedTypes)
-                      : QStringLiteral("WITH acc AS (SELECT squota_id FROM tbQuotas_Socios WHERE squota_id = $%1::bigint "
-                                       "AND xmin = $%2::xid AND socio_id = $1::bigint AND NOT EXISTS (SELECT 1 FROM "
-                                       "tbQuotas_Socios o WHERE o.socio_id = $1::bigint AND o.squota_id < $%1::bigint) "
-                                       "AND %3 FOR UPDATE), ")
-                            .arg(p + 3)
-                            .arg(p + 4)
-                            .arg(chargedTypes);
-    sql += QStringLiteral("c AS (UPDATE tbcontadores SET quotas = COALESCE(quotas, 0) + $5::integer WHERE ctid = (%1) "
-                          "AND EXISTS (SELECT 1 FROM acc) RETURNING quotas)")
-               .arg(counterRow);
-    for (int due = 1; due <= dues; ++due) {
-        const int d = 7 + 5 * (due - 1);
-        sql += QStringLiteral(
-                   ", d%1 AS (INSERT INTO tbQuotas_Movimentos (data, ano, mes, socio_id, ref, rend1, rend2, quota, pago, tipo, "
-                   "quota_no) SELECT $6::date, $2::integer, $3::integer, $1::bigint, $%2::text, $%3::numeric, $%4::numeric, "
-                   "$%5::numeric, 0, $%6::integer, c.quotas - $5::integer + %1 FROM c)")
-                   .arg(due)
-                   .arg(d)
-                   .arg(d + 1)
-                   .arg(d + 2)
-                   .arg(d + 3)
-                   .arg(d + 4);
+// A statement's text with its values named: each name is numbered the first
+// time it is used, so that every value sent is one the text uses (the
+// server cannot tell the type of a value the text leaves out).
+class NamedValues {
+public:
+    QString operator()(const QString& name, const char* type)
+    {
+        qsizetype at = m_names.indexOf(name);
+        if (at < 0) {
+            m_names << name;
+            at = m_names.size() - 1;
+        }
+        return QStringLiteral("$%1::%2").arg(at + 1).arg(QLatin1String(type));
     }
-    sql += newAccount
-               ? QStringLiteral(", u AS (INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, "
-                                "ult_quota_sindicato, ult_quota_seguro, total_quotas, total_pago) SELECT $1::bigint, "
-                                "$2::integer, $3::integer, $%4::numeric, 0, COALESCE($%2::numeric, 0), "
-                                "COALESCE($%3::numeric, 0), $%1::numeric, 0 FROM c)")
-                     .arg(p)
-                     .arg(p + 1)
-                     .arg(p + 2)
-                     .arg(p + 3)
-               : QStringLiteral(", u AS (UPDATE tbQuotas_Socios SET total_quotas = COALESCE(total_quotas, 0) + $%1::numeric, "
-                                "ult_quota_sindicato = COALESCE($%2::numeric, ult_quota_sindicato), "
-                                "ult_quota_seguro = COALESCE($%3::numeric, ult_quota_seguro), ult_ano = $2::integer, "
-                                "ult_mes = $3::integer WHERE squota_id = $%4::bigint AND EXISTS (SELECT 1 FROM c))")
-                     .arg(p)
-                     .arg(p + 1)
-                     .arg(p + 2)
-                     .arg(p + 3);
-    return sql + QStringLiteral(" SELECT quotas FROM c");
+    const QStringList& names() const { return m_names; }
+
+private:
+    QStringList m_names;
+};
+
+// The member's statement: it changes nothing unless the account is the row
+// version read (for a new account: nothing, or that he still has none when
+// checks.accounts) and, with checks.dues, his dues of the month are as read;
+// then it returns the counter's new value (Null without dues) and whether it
+// wrote.
+QString chargesStatement(NamedValues& v, int dues, bool newAccount, const PipelinedCharges::Checks& checks)
+{
+    QStringList conditions;
+    if (newAccount) {
+        if (checks.accounts)
+            conditions << QStringLiteral("NOT EXISTS (SELECT 1 FROM tbQuotas_Socios o WHERE o.socio_id = %1)").arg(v("socio", "bigint"));
+    } else {
+        conditions << QStringLiteral("ctid = %1 AND xmin = %2 AND socio_id = %3")
+                          .arg(v("address", "tid"), v("version", "xid"), v("socio", "bigint"));
+    }
+    if (checks.dues)
+        conditions << QStringLiteral("(SELECT COALESCE(MAX(CASE WHEN m.tipo = 1 THEN 2 ELSE 0 END) + MAX(CASE WHEN m.tipo = 2 "
+                                     "THEN 4 ELSE 0 END), 0) FROM tbQuotas_Movimentos m WHERE m.socio_id = %1 AND m.ano = %2 "
+                                     "AND m.mes = %3) = %4")
+                          .arg(v("socio", "bigint"), v("ano", "integer"), v("mes", "integer"), v("charged", "integer"));
+    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    QString sql = newAccount ? QStringLiteral("WITH acc AS (SELECT 1 AS found%1)").arg(where)
+                             : QStringLiteral("WITH acc AS (SELECT 1 AS found FROM tbQuotas_Socios%1 FOR UPDATE)").arg(where);
+    if (dues > 0)
+        sql += QStringLiteral(", c AS (UPDATE tbcontadores SET quotas = quotas + %1 WHERE %2 AND EXISTS (SELECT 1 FROM acc) "
+                              "RETURNING quotas)")
+                   .arg(v("count", "integer"), DuesCounter::takeCondition(Engine::PostgreSQL));
+    for (int due = 1; due <= dues; ++due) {
+        const QString n = QString::number(due);
+        sql += QStringLiteral(", d%1 AS (INSERT INTO tbQuotas_Movimentos (data, ano, mes, socio_id, ref, rend1, rend2, quota, "
+                              "pago, tipo, quota_no) SELECT %2, %3, %4, %5, %6, %7, %8, %9, 0, %10, c.quotas - %11 + %1 FROM c)")
+                   .arg(n, v("data", "date"), v("ano", "integer"), v("mes", "integer"), v("socio", "bigint"),
+                        v("ref" + n, "text"), v("rend1_" + n, "numeric"), v("rend2_" + n, "numeric"), v("quota" + n, "numeric"))
+                   .arg(v("tipo" + n, "integer"), v("count", "integer"));
+    }
+    if (newAccount)
+        sql += QStringLiteral(", u AS (INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, "
+                              "ult_quota_sindicato, ult_quota_seguro, total_quotas, total_pago) SELECT %1, %2, %3, %4, 0, "
+                              "COALESCE(%5, 0), COALESCE(%6, 0), %7, 0 FROM %8)")
+                   .arg(v("socio", "bigint"), v("ano", "integer"), v("mes", "integer"), v("rend1", "numeric"),
+                        v("sindicato", "numeric"), v("seguro", "numeric"), v("added", "numeric"),
+                        dues > 0 ? QStringLiteral("c") : QStringLiteral("acc"));
+    else
+        // Totals are summed as decimals whatever the column's type.
+        sql += QStringLiteral(", u AS (UPDATE tbQuotas_Socios SET total_quotas = ROUND(CAST(COALESCE(total_quotas, 0) AS "
+                              "NUMERIC) + %1, 2), ult_quota_sindicato = COALESCE(%2, ult_quota_sindicato), ult_quota_seguro = "
+                              "COALESCE(%3, ult_quota_seguro), ult_ano = %4, ult_mes = %5 WHERE ctid = %6 AND EXISTS (SELECT 1 "
+                              "FROM c))")
+                   .arg(v("added", "numeric"), v("sindicato", "numeric"), v("seguro", "numeric"), v("ano", "integer"),
+                        v("mes", "integer"), v("address", "tid"));
+    return sql + (dues > 0 ? QStringLiteral(" SELECT (SELECT quotas FROM c), EXISTS (SELECT 1 FROM acc)") : QStringLiteral(" SELECT NULL, EXISTS (SELECT 1 FROM acc)"));
 }
 
 }  // namespace
 
-PipelinedCharges::PipelinedCharges(Connection& connection, DuesCounter& counter, Recordset& categories,
-                                   Recordset& employers, GenerationOutcome& outcome, int ano, int mes, QDate today)
-    : m_connection(connection), m_counter(counter), m_categories(categories), m_employers(employers), m_outcome(outcome),
-      m_ano(ano), m_mes(mes), m_today(today), m_pipeline(connection)
+PipelinedCharges::PipelinedCharges(Connection& connection, GenerationOutcome& outcome, int ano, int mes, QDate today,
+                                   Checks checks)
+    : m_connection(connection), m_outcome(outcome), m_ano(ano), m_mes(mes), m_today(today), m_checks(checks),
+      m_pipeline(connection)
 {
-    // A new account is decided here as it would read back: with no rates of
-    // its own. A table that gives them a default is left to the ordinary way.
-    m_ratesHaveDefaults =
-        connection
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_attrdef d JOIN pg_attribute a ON a.attrelid = d.adrelid AND "
-                                   "a.attnum = d.adnum WHERE d.adrelid = 'tbquotas_socios'::regclass AND a.attname IN "
-                                   "('ult_perc_sindicato', 'ult_perc_seguro')"))
-            .toInt()
-        > 0;
 }
 
-bool PipelinedCharges::take(const Recordset& member)
+const PipelinedCharges::Prepared& PipelinedCharges::prepared(int dues, bool newAccount)
 {
-    if (!m_failure.isEmpty())
-        return false;
-    DuesAccount account;
-    const bool existing = account.take(member);
-    if (!existing) {
-        if (m_ratesHaveDefaults)
-            return false;
-        account.startNew(startingRemuneration(m_categories, member.value(QStringLiteral("fuv"))), account.charged());
+    Prepared& p = m_statements[dues * 2 + (newAccount ? 1 : 0)];
+    if (p.statement < 0) {
+        NamedValues v;
+        const QString sql = chargesStatement(v, dues, newAccount, m_checks);
+        p.statement = m_pipeline.prepare(sql);
+        p.names = v.names();
     }
-    if (m_lock < 0) {
-        m_lock = m_pipeline.prepare(QStringLiteral("SELECT pg_advisory_xact_lock($1::integer, $2::integer)"));
-        for (int dues = 1; dues <= 2; ++dues) {
-            m_write[0][dues - 1] = m_pipeline.prepare(chargesStatement(m_counter.firstRow(), dues, false));
-            m_write[1][dues - 1] = m_pipeline.prepare(chargesStatement(m_counter.firstRow(), dues, true));
-        }
-    }
+    return p;
+}
 
-    Pending pending{member.value(QStringLiteral("no")), memberLabel(member), {}, false};
-    PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, account, m_employers, m_counter, pending.outcome, account.charged(), {}};
-    LancarQuota(ctx, DueType::Sindicato);
-    LancarQuota(ctx, DueType::Seguro);
-    // An account with nothing to charge is made the ordinary way, and so is
-    // the counter's first row.
-    if (!existing && ctx.dues.isEmpty())
-        return false;
-    if (!ctx.dues.isEmpty() && !m_counterReady) {
-        m_pipeline.leave();
-        m_counterReady = m_connection.scalar(QStringLiteral("SELECT 1 FROM tbcontadores LIMIT 1")).isValid();
-        if (!m_counterReady)
-            return false;
-    }
-    pending.outcome.members = 1;
-    if (!ctx.dues.isEmpty()) {
-        const QVariant keep(QMetaType::fromType<double>());
-        QVariant sindicato = keep;
-        QVariant seguro = keep;
-        double added = 0;
-        QVariantList params{pending.socio, m_ano, m_mes, account.charged(), int(ctx.dues.size()), m_today};
-        for (const PostingContext::Due& due : std::as_const(ctx.dues)) {
-            const DueTypeInfo& info = dueTypeInfo(due.type);
-            params << info.ref << due.rend1 << due.rend2 << due.amount << info.tipo;
-            added = roundCents(added + due.amount);
-            (due.type == DueType::Sindicato ? sindicato : seguro) = due.amount;
+void PipelinedCharges::pass(const GenerationOutcome& memberOutcome)
+{
+    if (m_pending.empty())
+        m_outcome.add(memberOutcome);
+    else
+        m_pending.push_back({{}, memberOutcome, false, false});
+}
+
+void PipelinedCharges::send(const GenerationMember& member, const DuesAccount& account, const QList<PostingContext::Due>& dues,
+                            const GenerationOutcome& memberOutcome)
+{
+    if (m_lock < 0) {
+        // Prepared before the first is sent: preparing waits for every answer.
+        m_lock = m_pipeline.prepare(QStringLiteral("SELECT pg_advisory_xact_lock($1::integer, $2::integer)"));
+        for (int n = 0; n <= 2; ++n) {
+            prepared(n, true);
+            if (n > 0)
+                prepared(n, false);
         }
-        params << added << sindicato << seguro;
-        if (existing)
-            params << account.key() << member.value(QStringLiteral("versao"));
-        else
-            params << account.rend1();
-        m_pipeline.send(m_lock, Connection::lockNumbers(Connection::LockSpace::Member, pending.socio.toLongLong()));
-        m_pipeline.send(m_write[existing ? 0 : 1][ctx.dues.size() - 1], params);
-        m_pipeline.endBatch();
-        if (qEnvironmentVariableIsSet("QUOTAS_DEBUG_AHEAD"))
-            qWarning("sent %s", qPrintable(pending.socio.toString()));
-        pending.outcome.posted = int(ctx.dues.size());
-        pending.outcome.accountsCreated = existing ? 0 : 1;
-        pending.sent = true;
     }
-    m_pending.push_back(std::move(pending));
+    const Prepared& statement = prepared(int(dues.size()), account.isNew());
+
+    QHash<QString, QVariant> values{{QStringLiteral("socio"), member.socio},
+                                    {QStringLiteral("ano"), m_ano},
+                                    {QStringLiteral("mes"), m_mes},
+                                    {QStringLiteral("charged"), account.charged()},
+                                    {QStringLiteral("count"), int(dues.size())},
+                                    {QStringLiteral("data"), m_today},
+                                    {QStringLiteral("rend1"), account.newRend1()},
+                                    {QStringLiteral("address"), account.address()},
+                                    {QStringLiteral("version"), account.version()}};
+    const QVariant unchanged(QMetaType::fromType<double>());
+    QVariant sindicato = unchanged;
+    QVariant seguro = unchanged;
+    double added = 0;
+    for (int i = 0; i < dues.size(); ++i) {
+        const PostingContext::Due& due = dues[i];
+        const DueTypeInfo& info = dueTypeInfo(due.type);
+        const QString n = QString::number(i + 1);
+        values.insert(QStringLiteral("ref") + n, info.ref);
+        values.insert(QStringLiteral("rend1_") + n, due.rend1);
+        values.insert(QStringLiteral("rend2_") + n, due.rend2);
+        values.insert(QStringLiteral("quota") + n, due.amount);
+        values.insert(QStringLiteral("tipo") + n, info.tipo);
+        added = roundCents(added + due.amount);
+        (due.type == DueType::Sindicato ? sindicato : seguro) = due.amount;
+    }
+    values.insert(QStringLiteral("added"), added);
+    values.insert(QStringLiteral("sindicato"), sindicato);
+    values.insert(QStringLiteral("seguro"), seguro);
+    QVariantList params;
+    for (const QString& name : statement.names)
+        params << values.value(name);
+
+    m_pipeline.send(m_lock, Connection::lockNumbers(Connection::LockSpace::Member, member.socio));
+    m_pipeline.send(statement.statement, params);
+    m_pipeline.endBatch();
+    m_pending.push_back({member, memberOutcome, true, !dues.isEmpty()});
     if (m_pipeline.batchesDue() >= kWindow)
         collect(kWindow / 2);
-    return true;
 }
 
 void PipelinedCharges::collect(int keep)
@@ -170,20 +180,26 @@ void PipelinedCharges::collect(int keep)
             continue;
         }
         const Pipeline::Answer answer = m_pipeline.next();
-        if (!answer.error.isEmpty()) {
+        QString failure = answer.error;
+        const bool wrote = answer.rows == 1 && answer.values.value(1).toString() == QStringLiteral("t");
+        if (failure.isEmpty() && wrote && done.numbered && answer.values.value(0).isNull())
+            // The account was as read, but the counter was no longer one row
+            // with a number: nothing was written.
+            failure = QStringLiteral("o contador das quotas na tabela tbcontadores mudou durante a geração.");
+        if (!failure.isEmpty()) {
             if (m_failure.isEmpty()) {
-                m_failure = answer.error;
-                m_failedMember = done.label;
+                m_failure = failure;
+                m_failedMember = done.member.label();
             }
-        } else if (answer.rows == 1) {
+        } else if (wrote) {
             m_outcome.add(done.outcome);
         } else {
-            m_handBack << done.socio;
+            m_handBack << done.member;
         }
     }
 }
 
-QList<QVariant> PipelinedCharges::settle()
+QList<GenerationMember> PipelinedCharges::settle()
 {
     collect(0);
     m_pipeline.leave();

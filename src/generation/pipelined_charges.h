@@ -1,70 +1,81 @@
 #pragma once
 
 #include "generation/generation_outcome.h"
+#include "generation/lancar_quota.h"
 #include "platform/pipeline.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
-#include <QVariant>
 #include <deque>
 
 namespace quotas {
 
 class Connection;
-class DuesCounter;
-class Recordset;
+class DuesAccount;
 
-// The month's dues of members whose account the read of the members already
-// showed, sent to the server without waiting statement by statement: the
-// network's delay, not the server's work, is what a member-by-member run
-// spends most of its time on there.
+// The month's dues of members decided from the run's sets, sent to the
+// server without waiting statement by statement: the network's delay, not
+// the server's work, is what a member-by-member run spends most of its time
+// on there.
 //
 // Each member is still one transaction of his own: his lock, then one
 // statement that takes the due numbers, writes the dues and adds them to his
-// account (or makes it), but only while his account and his dues of the
-// month are exactly as the read showed. When they are not (another user or run got there
-// first) it changes nothing and the member is handed back, to be visited the
-// ordinary way under his lock.
+// account, found by its row's address (or makes the account), but only
+// while the account is the row version the run read. When it is not
+// (another user changed it) it changes nothing and the member is handed
+// back, to be visited the ordinary way under his lock.
 class PipelinedCharges {
 public:
-    // What is done for each member goes to outcome, once his answer is in.
-    PipelinedCharges(Connection& connection, DuesCounter& counter, Recordset& categories, Recordset& employers,
-                     GenerationOutcome& outcome, int ano, int mes, QDate today);
+    // What the statement checks beyond the account's row version. Each is a
+    // read of a table by socio_id, a scan of the table without an index, so
+    // the run asks for them only where an index serves them.
+    struct Checks {
+        bool dues = false;      // the member's dues of the month are as read
+        bool accounts = false;  // a member given a new account still has none
+    };
+    PipelinedCharges(Connection& connection, GenerationOutcome& outcome, int ano, int mes, QDate today, Checks checks);
 
-    // Decides and sends the current member's dues, and his new account
-    // when he has none; false when he must be visited the ordinary way, or
-    // after a failure (settle() then reports it).
-    bool take(const Recordset& member);
+    // A member with nothing to write: what he adds to the run's outcome is
+    // added in his turn, after the members sent before him.
+    void pass(const GenerationOutcome& memberOutcome);
+    // Sends the member's dues (none for a new account with nothing to
+    // charge) and the account's change or making.
+    void send(const GenerationMember& member, const DuesAccount& account, const QList<PostingContext::Due>& dues,
+              const GenerationOutcome& memberOutcome);
     // Reads every answer due and gives the connection back. Returns the
-    // members to visit the ordinary way, in order. Throws the first failure, once every answer is
-    // read; failedMember() then names the member.
-    QList<QVariant> settle();
+    // members to visit the ordinary way, in order. Throws the first failure,
+    // once every answer is read; failedMember() then names the member.
+    QList<GenerationMember> settle();
     const QString& failedMember() const { return m_failedMember; }
+    // An answer told of a failure: nothing more is sent, and settle() throws it.
+    bool failed() const { return !m_failure.isEmpty(); }
 
 private:
+    struct Prepared {
+        int statement = -1;
+        QStringList names;  // the statement's values, in order
+    };
     struct Pending {
-        QVariant socio;
-        QString label;
+        GenerationMember member;
         GenerationOutcome outcome;  // what he adds to the run's, once his answer is in
         bool sent = false;
+        bool numbered = false;  // the answer must carry the counter's new value
     };
+    const Prepared& prepared(int dues, bool newAccount);
     void collect(int keep);
 
     Connection& m_connection;
-    DuesCounter& m_counter;
-    Recordset& m_categories;
-    Recordset& m_employers;
     GenerationOutcome& m_outcome;
     int m_ano;
     int m_mes;
     QDate m_today;
+    Checks m_checks;
     Pipeline m_pipeline;
     int m_lock = -1;
-    int m_write[2][2] = {{-1, -1}, {-1, -1}};  // [new account][dues - 1]
-    bool m_ratesHaveDefaults = false;
-    bool m_counterReady = false;
+    QHash<int, Prepared> m_statements;  // by dues * 2 + new account
     std::deque<Pending> m_pending;
-    QList<QVariant> m_handBack;
+    QList<GenerationMember> m_handBack;
     QString m_failedMember;
     QString m_failure;
 };

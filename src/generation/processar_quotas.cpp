@@ -1,60 +1,61 @@
 #include "generation/processar_quotas.h"
 
-#include "component/money.h"
 #include "component/shared_objects.h"
-#include "component/stored_value.h"
 #include "generation/dues_account.h"
 #include "generation/dues_counter.h"
 #include "generation/due_rules.h"
 #include "generation/lancar_quota.h"
+#include "generation/month_sets.h"
 #include "generation/pipelined_charges.h"
-#include "platform/chunked_rows.h"
 #include "platform/components.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/late_binding.h"
 #include "platform/pipeline.h"
 #include "platform/recordset.h"
+#include "platform/sqlite_statement.h"
+#include "platform/statement_rows.h"
 #include "platform/transaction.h"
 
 namespace quotas {
 
 namespace {
 
-// A member's row says whether he has an account and which dues of the
-// month he already has, so that a month run again skips the members it
-// charged without a transaction each. A due missing here is checked again
-// under the account's lock before it is posted.
-const QString kMembersSql = QStringLiteral(
-    "SELECT s.socio_id AS no, s.no_tap, s.fuv, s.empresa, s.seguro_data_rescisao, s.seguro, "
-    "(SELECT MIN(a.squota_id) FROM tbquotas_socios a WHERE a.socio_id = s.socio_id) AS squota_id, "
-    "(SELECT COUNT(*) FROM tbQuotas_Movimentos m WHERE m.socio_id = s.socio_id AND m.ano = ? AND m.mes = ? "
-    "AND m.tipo = 1) AS sindicato, "
-    "(SELECT COUNT(*) FROM tbQuotas_Movimentos m WHERE m.socio_id = s.socio_id AND m.ano = ? AND m.mes = ? "
-    "AND m.tipo = 2) AS seguro_lancado "
-    "FROM tbsocios s WHERE s.socio_id IS NOT NULL%1 ORDER BY s.socio_id");
-// On the server the same read brings the account, with its row version, so
-// that the member's dues can be decided before his turn and sent ahead.
-const QString kMembersWithAccountSql = QStringLiteral(
-    "SELECT s.socio_id AS no, s.no_tap, s.fuv, s.empresa, s.seguro_data_rescisao, s.seguro, "
-    "a.squota_id, a.ult_rend1, a.ult_rend2, a.ult_perc_sindicato, a.ult_perc_seguro, a.total_quotas, a.versao, "
-    "(SELECT COUNT(*) FROM tbQuotas_Movimentos m WHERE m.socio_id = s.socio_id AND m.ano = ? AND m.mes = ? "
-    "AND m.tipo = 1) AS sindicato, "
-    "(SELECT COUNT(*) FROM tbQuotas_Movimentos m WHERE m.socio_id = s.socio_id AND m.ano = ? AND m.mes = ? "
-    "AND m.tipo = 2) AS seguro_lancado "
-    "FROM tbsocios s LEFT JOIN LATERAL (SELECT b.squota_id, b.ult_rend1, b.ult_rend2, b.ult_perc_sindicato, "
-    "b.ult_perc_seguro, b.total_quotas, b.xmin::text AS versao FROM tbquotas_socios b WHERE b.socio_id = s.socio_id "
-    "ORDER BY b.squota_id LIMIT 1) a ON TRUE WHERE s.socio_id IS NOT NULL%1 ORDER BY s.socio_id");
+// On SQLite, while another connection writes, at most one full read of the
+// sets per this many members; the members in between are read by
+// themselves, under the writer lock.
+constexpr int kRefreshEvery = 32;
 
-// The members from first (all when invalid) to last, a chunk at a time.
-ChunkedRows memberRows(Connection& connection, int ano, int mes, const QVariant& last, const QVariant& first)
+// A read of tbSocios brings at least this many members, and an eighth of
+// them when there are more: a table without an index is read whole for each
+// chunk, at most eight times per run, while the memory held stays a chunk.
+constexpr int kSmallestChunk = 10000;
+constexpr int kChunks = 8;
+
+// Whether tbQuotas_Socios gives a new account rates of its own by a
+// default: such an account must be read back before its dues are decided.
+bool ratesHaveDefaults(Connection& connection)
 {
-    const QString& sql = connection.engine() == Engine::PostgreSQL ? kMembersWithAccountSql : kMembersSql;
-    return first.isValid() ? ChunkedRows(connection, sql.arg(QStringLiteral(" AND s.socio_id BETWEEN ? AND ?%1")),
-                                         QStringLiteral("s.socio_id"), QStringLiteral("no"),
-                                         {ano, mes, ano, mes, first, last}, last)
-                           : ChunkedRows(connection, sql, QStringLiteral("s.socio_id"), QStringLiteral("no"),
-                                         {ano, mes, ano, mes}, last);
+    const QString sql =
+        connection.engine() == Engine::SQLite
+            ? QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('tbQuotas_Socios') WHERE lower(name) IN "
+                             "('ult_perc_sindicato', 'ult_perc_seguro') AND dflt_value IS NOT NULL")
+            : QStringLiteral("SELECT COUNT(*) FROM pg_attrdef d JOIN pg_attribute a ON a.attrelid = d.adrelid AND a.attnum = "
+                             "d.adnum WHERE d.adrelid = 'tbquotas_socios'::regclass AND a.attname IN ('ult_perc_sindicato', "
+                             "'ult_perc_seguro')");
+    return connection.scalar(sql).toInt() > 0;
+}
+
+// Whether a table of the server has an index whose first column is socio_id,
+// so that finding a member's rows costs no scan of the table.
+bool indexedBySocio(Connection& connection, const QString& table)
+{
+    return connection
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND "
+                                      "a.attnum = i.indkey[0] WHERE i.indrelid = to_regclass(?) AND a.attname = 'socio_id'"),
+                       {table.toLower()})
+               .toInt()
+           > 0;
 }
 
 // Closes the progress display however the run ends.
@@ -76,10 +77,21 @@ private:
     QObject* m_progress;
 };
 
+// A member's dues as decided from the run's sets, before anything is written.
+struct Decision {
+    bool usable = false;  // false: the sets cannot say; he is read by himself
+    DuesAccount account;
+    QList<PostingContext::Due> dues;
+    GenerationOutcome outcome;  // what he adds to the run's once written
+
+    bool writes() const { return account.isNew() || !dues.isEmpty(); }
+};
+
 class Run {
 public:
-    Run(Connection& connection, int ano, int mes, QDate today)
-        : m_connection(connection), m_ano(ano), m_mes(mes), m_today(today), m_counter(connection)
+    Run(Connection& connection, int ano, int mes, QDate today, std::optional<qint64> only, DuesCounter& counter)
+        : m_connection(connection), m_engine(connection.engine()), m_ano(ano), m_mes(mes), m_today(today), m_only(only),
+          m_counter(counter)
     {
     }
 
@@ -87,49 +99,68 @@ public:
     {
         m_categories.open(QStringLiteral("SELECT * from tbfuvs"), m_connection);
         m_employers.open(QStringLiteral("SELECT * from tbEmpresas"), m_connection);
+        m_ratesHaveDefaults = ratesHaveDefaults(m_connection);
     }
 
-    // From here on, members with an account are sent to the server ahead
-    // of their turn (PostgreSQL, outside a transaction).
+    // The accounts and the month's dues, as one moment of the database saw
+    // them; about `members` of them.
+    void readSets(qsizetype members)
+    {
+        m_members = members;
+        Transaction tx(m_connection);
+        if (m_engine == Engine::PostgreSQL)
+            m_connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        m_sets.read(m_connection, m_ano, m_mes, m_only, m_members);
+        if (m_engine == Engine::SQLite)
+            m_setsVersion = dataVersion();
+        tx.commit();
+        m_sinceRefresh = kRefreshEvery;
+    }
+
+    // From here on, on a server, members are sent ahead of their turn.
     void sendAhead()
     {
-        if (Pipeline::available(m_connection))
-            m_ahead.emplace(m_connection, m_counter, m_categories, m_employers, m_outcome, m_ano, m_mes, m_today);
+        if (m_engine != Engine::PostgreSQL || !Pipeline::available(m_connection))
+            return;
+        // Without an index on socio_id, checking a member's dues of the month
+        // or his having no account costs a scan of the table per member.
+        // The run then relies on what keeps the module's own writers out:
+        // the accounts' lock it holds (no one in the module makes an account
+        // meanwhile, and a second run waits for this one), each member's
+        // lock and each account's row version. A program outside the module
+        // that adds a member's due meanwhile, on such tables, is not seen:
+        // the month's dues are charged as this run read them.
+        PipelinedCharges::Checks checks;
+        checks.dues = indexedBySocio(m_connection, QStringLiteral("tbQuotas_Movimentos"));
+        checks.accounts = indexedBySocio(m_connection, QStringLiteral("tbQuotas_Socios"));
+        m_ahead.emplace(m_connection, m_outcome, m_ano, m_mes, m_today, checks);
     }
 
-    void visit(const Recordset& member)
+    void visit(const GenerationMember& member)
     {
-        m_current = memberLabel(member);
-        if (fullyCharged(member)) {
-            ++m_outcome.members;
-            return;
-        }
-        if (m_ahead && m_ahead->take(member))
-            return;
-        settle();
-        m_current = memberLabel(member);
-        visitAlone(member);
+        m_current = member.label();
+        if (m_engine == Engine::SQLite)
+            visitFile(member);
+        else
+            visitServer(member);
     }
 
     // Every member sent ahead is answered for; those the server handed back
-    // are visited now.
+    // are visited now, the ordinary way.
     void settle()
     {
         if (!m_ahead)
             return;
-        QList<QVariant> handedBack;
+        QList<GenerationMember> handedBack;
         try {
             handedBack = m_ahead->settle();
         } catch (const QuotasError&) {
             m_current = m_ahead->failedMember();
             throw;
         }
-        for (const QVariant& socio : std::as_const(handedBack)) {
-            ChunkedRows again = memberRows(m_connection, m_ano, m_mes, socio, socio);
-            if (again.eof())
-                continue;
-            m_current = memberLabel(again.row());
-            visitAlone(again.row());
+        for (const GenerationMember& member : std::as_const(handedBack)) {
+            m_current = member.label();
+            visitAlone(member);
         }
     }
 
@@ -139,50 +170,168 @@ public:
     GenerationOutcome& outcome() { return m_outcome; }
 
 private:
-    // One member, all or nothing.
-    void visitAlone(const Recordset& member)
+    Decision decide(const GenerationMember& member)
     {
-        Transaction tx(m_connection);
-        const QVariant no = member.value(QStringLiteral("no"));
-        // Whatever indexes the tables have, a second run visiting the member
-        // waits here, then finds the account and the dues this one wrote.
-        m_connection.lockMember(no);
-        if (!m_account.lock(m_connection, no, m_ano, m_mes))
-            createAccount(member);
-        PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, m_account, m_employers, m_counter, m_outcome, m_account.charged(), {}};
+        Decision d;
+        const AccountEntry* entry = m_sets.account(member.socio);
+        // An account this run wrote, or one whose table gives new accounts
+        // rates, is read again rather than guessed.
+        if (m_sets.written(member.socio) || (!entry && m_ratesHaveDefaults))
+            return d;
+        const unsigned charged = m_sets.charged(member.socio);
+        if (entry)
+            d.account.take(*entry, m_sets.badValues(member.socio), charged, m_engine);
+        else
+            d.account.startNew(startingRemuneration(m_categories, member.fuv), charged, m_ano, m_mes);
+        PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, d.account, m_employers, m_counter, d.outcome, charged, {}};
         LancarQuota(ctx, DueType::Sindicato);
         LancarQuota(ctx, DueType::Seguro);
-        WriteDues(ctx);
-        m_account.save(m_connection);
+        d.dues = ctx.dues;
+        ++d.outcome.members;
+        if (d.account.isNew())
+            ++d.outcome.accountsCreated;
+        d.usable = true;
+        return d;
+    }
+
+    // SQLite: each member is a transaction of his own under the writer
+    // lock. The sets are exact as long as no other connection committed
+    // since they were read, which the file's data version tells.
+    void visitFile(const GenerationMember& member)
+    {
+        ++m_sinceRefresh;
+        // A member with nothing to write is left as the sets show him, even
+        // when another connection wrote since: at worst a due another user
+        // just took back, or a value just mended, waits for the next run.
+        std::optional<Decision> d = decide(member);
+        if (d->usable && !d->writes()) {
+            m_outcome.add(d->outcome);
+            return;
+        }
+        Transaction tx(m_connection);
+        const qint64 now = dataVersion();
+        if (now != m_setsVersion) {
+            d.reset();
+            if (m_sinceRefresh >= kRefreshEvery) {
+                m_sets.read(m_connection, m_ano, m_mes, m_only, m_members);
+                m_setsVersion = now;
+                m_sinceRefresh = 0;
+                d = decide(member);
+            }
+        }
+        if (d && d->usable) {
+            if (d->writes())
+                write(member, *d);
+            tx.commit();
+            if (d->writes())
+                m_sets.noteWritten(member.socio);
+            m_outcome.add(d->outcome);
+            return;
+        }
+        chargeAlone(member);
         tx.commit();
+    }
+
+    // PostgreSQL: members decided from the sets are sent ahead; the others
+    // are visited the ordinary way once those sent are answered for.
+    void visitServer(const GenerationMember& member)
+    {
+        if (m_ahead && m_ahead->failed())
+            settle();
+        Decision d = decide(member);
+        if (d.usable && !d.writes()) {
+            if (m_ahead)
+                m_ahead->pass(d.outcome);
+            else
+                m_outcome.add(d.outcome);
+            return;
+        }
+        // The first numbered due of a Null or missing counter starts it
+        // after the highest number given: that needs reads of its own.
+        if (m_ahead && d.usable && (d.dues.isEmpty() || m_counter.ready())) {
+            GenerationOutcome sent = d.outcome;
+            sent.posted += int(d.dues.size());
+            m_ahead->send(member, d.account, d.dues, sent);
+            m_sets.noteWritten(member.socio);
+            return;
+        }
+        settle();
+        m_current = member.label();
+        visitAlone(member);
+    }
+
+    // Writes what was decided from the sets, inside the member's
+    // transaction. The numbers are taken first: SQLite then keeps no
+    // journal of its own for the statement that returns them. His account
+    // not being the row the sets read (which the file's data version rules
+    // out) is a conflict that stops the run, never a write elsewhere.
+    void write(const GenerationMember& member, Decision& d)
+    {
+        PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, d.account, m_employers, m_counter, d.outcome, d.account.charged(), d.dues};
+        WriteDues(ctx);
+        for (const PostingContext::Due& due : std::as_const(d.dues))
+            d.account.charge(due.type, due.amount, m_ano, m_mes);
+        if (!d.account.save(m_connection, member.socio))
+            throw ConcurrencyError(QStringLiteral("A conta de quotas do associado mudou durante o processamento."));
+    }
+
+    // The ordinary way: one member, all or nothing, in his own transaction.
+    void visitAlone(const GenerationMember& member)
+    {
+        Transaction tx(m_connection);
+        chargeAlone(member);
+        tx.commit();
+    }
+
+    // One member read by himself, inside the caller's transaction.
+    void chargeAlone(const GenerationMember& member)
+    {
+        // Taken before anything about him is read: a second visit of him
+        // waits here, then reads the account and the dues the first wrote.
+        m_connection.lockMember(member.socio);
+        DuesAccount account;
+        if (!account.lock(m_connection, member.socio, m_ano, m_mes)) {
+            account.create(m_connection, member.socio, m_ano, m_mes, startingRemuneration(m_categories, member.fuv));
+            ++m_outcome.accountsCreated;
+        }
+        PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, account, m_employers, m_counter, m_outcome, account.charged(), {}};
+        LancarQuota(ctx, DueType::Sindicato);
+        LancarQuota(ctx, DueType::Seguro);
+        for (const PostingContext::Due& due : std::as_const(ctx.dues))
+            account.charge(due.type, due.amount, m_ano, m_mes);
+        WriteDues(ctx);
+        // The row was read under his lock in this transaction.
+        if (!account.save(m_connection, member.socio))
+            throw ConcurrencyError(QStringLiteral("A conta de quotas do associado mudou durante o processamento."));
+        m_sets.noteWritten(member.socio);
         ++m_outcome.members;
     }
 
-    bool fullyCharged(const Recordset& member) const
+    // SQLite's count of the commits other connections made to the file.
+    qint64 dataVersion()
     {
-        // A value that cannot be read is left to the posting, which reports it.
-        const StoredNumber seguro = readStoredNumber(member.value(QStringLiteral("seguro")));
-        const StoredDate end = readStoredDate(member.value(QStringLiteral("seguro_data_rescisao")));
-        return !member.isNull(QStringLiteral("squota_id")) && member.value(QStringLiteral("sindicato")).toInt() > 0
-               && (member.value(QStringLiteral("seguro_lancado")).toInt() > 0
-                   || (!seguro.isBad() && end.ok && !insuranceCharged(seguro, end, m_ano, m_mes)));
-    }
-
-    void createAccount(const Recordset& member)
-    {
-        m_account.create(m_connection, member.value(QStringLiteral("no")), m_ano, m_mes,
-                         startingRemuneration(m_categories, member.value(QStringLiteral("fuv"))));
-        ++m_outcome.accountsCreated;
+        SqliteStatement* statement = m_connection.direct(QStringLiteral("PRAGMA data_version"));
+        const qint64 version = statement->exec() ? statement->value(0).toLongLong() : -1;
+        statement->finish();
+        return version;
     }
 
     Connection& m_connection;
+    Engine m_engine;
     int m_ano;
     int m_mes;
     QDate m_today;
-    DuesCounter m_counter;
+    std::optional<qint64> m_only;
+    DuesCounter& m_counter;
     Recordset m_categories;
     Recordset m_employers;
-    DuesAccount m_account;
+    bool m_ratesHaveDefaults = false;
+    MonthSets m_sets;
+    qsizetype m_members = 0;
+    qint64 m_setsVersion = -1;
+    // Members visited since the sets were last read whole; the first change
+    // by another connection has them read again at once.
+    int m_sinceRefresh = kRefreshEvery;
     GenerationOutcome m_outcome;
     std::optional<PipelinedCharges> m_ahead;
     QString m_current;
@@ -196,29 +345,54 @@ GenerationOutcome ProcessarQuotas(Connection& connection, int ano, int mes, int 
         throw QuotasError(QStringLiteral("O mês de processamento (%1) não é válido: deve estar entre 1 e 12.").arg(mes));
     if (ano < 1900 || ano > 9999)
         throw QuotasError(QStringLiteral("O ano de processamento (%1) não é válido.").arg(ano));
+    const std::optional<qint64> only = socio == 0 ? std::nullopt : std::optional<qint64>(socio);
 
-    // The members there are now, as one read of the table would see them,
-    // read a chunk at a time: a member added meanwhile waits for the next run.
-    Recordset extent;
-    extent.open(socio == 0 ? QStringLiteral("SELECT COUNT(*), MAX(socio_id) FROM tbsocios")
-                           : QStringLiteral("SELECT COUNT(*), MAX(socio_id) FROM tbsocios WHERE socio_id = ?"),
-                connection, Cursor::Unspecified, Lock::ReadOnly, socio == 0 ? QVariantList{} : QVariantList{socio});
-    const int count = extent.value(0).toInt();
-    const QVariant last = count > 0 ? extent.value(1) : QVariant(0);
-    extent.close();
-    ChunkedRows members = memberRows(connection, ano, mes, last, socio == 0 ? QVariant() : QVariant(socio));
-    LazyCommits lazy(connection);
-    Run run(connection, ano, mes, today);
-    run.openLookups();
+    // A counter no run can use stops the run before it writes anything.
+    DuesCounter counter(connection);
+    counter.check();
 
     SharedObjects& objects = shared();
     objects.progress = createComponent(QStringLiteral("Velumo.General"));
     QObject* progress = objects.progress.get();
     ProgressGuard closing(progress);
-    callByName(progress, "Iniciar",
-               {count, QStringLiteral("Criando registos de quotas, aguarde alguns momentos . . ."),
-                QStringLiteral("Processamento de Quotas")});
+    const QString title = QStringLiteral("Processamento de Quotas");
+    LazyCommits lazy(connection);
+    // On a server no one in the module makes a dues account while the run
+    // lasts (whoever does asks for the same lock), so the accounts it reads
+    // stay all there are; a second run waits here for the first to end.
+    const SessionLock accounts(connection, Connection::LockSpace::Accounts, [&] {
+        callByName(progress, "Iniciar",
+                   {0, QStringLiteral("Outro processamento de quotas está a decorrer: aguarde que termine . . ."), title});
+    });
 
+    // The members there are now: one added meanwhile waits for the next run.
+    // Those without a key are never visited, only counted.
+    Recordset extent;
+    extent.open(only ? QStringLiteral("SELECT COUNT(socio_id), MAX(socio_id), 0 FROM tbsocios WHERE socio_id = ?")
+                     : QStringLiteral("SELECT COUNT(socio_id), MAX(socio_id), COUNT(*) - COUNT(socio_id) FROM tbsocios"),
+                connection, Cursor::Unspecified, Lock::ReadOnly, only ? QVariantList{*only} : QVariantList{});
+    const int count = extent.value(0).toInt();
+    const qint64 last = count > 0 ? extent.value(1).toLongLong() : 0;
+    const int withoutKey = extent.value(2).toInt();
+    extent.close();
+
+    Run run(connection, ano, mes, today, only, counter);
+    run.openLookups();
+    if (withoutKey > 0) {
+        run.outcome().membersWithoutKey = withoutKey;
+        readRows(connection,
+                 QStringLiteral("SELECT no_tap FROM tbSocios WHERE socio_id IS NULL ORDER BY no_tap LIMIT %1")
+                     .arg(GenerationOutcome::listedLimit()),
+                 {}, [&](const auto& row) {
+                     const QString noTap = row.value(0).toString().trimmed();
+                     run.outcome().staffNumbersWithoutKey << (noTap.isEmpty() ? QStringLiteral("sem número") : noTap);
+                     return true;
+                 });
+    }
+    callByName(progress, "Iniciar", {count, QStringLiteral("Criando registos de quotas, aguarde alguns momentos . . ."), title});
+
+    run.readSets(count);
+    MembersInOrder members(connection, only, last, std::max(kSmallestChunk, (count + kChunks - 1) / kChunks));
     const auto stopped = [&](const QuotasError& e) {
         return QuotasError(QStringLiteral("O processamento de quotas parou no associado com o Nº Empresa %1: %2\n"
                                           "As quotas dos associados anteriores ficaram gravadas; as deste associado "
@@ -226,13 +400,15 @@ GenerationOutcome ProcessarQuotas(Connection& connection, int ano, int mes, int 
                                .arg(run.current(), e.message()));
     };
     run.sendAhead();
-    for (; !members.eof(); members.moveNext()) {
+    for (;;) {
         try {
-            run.visit(members.row());
             // The next chunk is read with ordinary statements: the members
             // sent ahead are answered for first.
             if (members.readsOnNext())
                 run.settle();
+            if (members.atEnd())
+                break;
+            run.visit(members.next());
         } catch (const QuotasError& e) {
             throw stopped(e);
         }
@@ -244,6 +420,7 @@ GenerationOutcome ProcessarQuotas(Connection& connection, int ano, int mes, int 
         throw stopped(e);
     }
     lazy.finish();
+    run.outcome().counterStartedAfter = counter.startedAfter();
     return run.outcome();
 }
 

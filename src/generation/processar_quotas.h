@@ -14,10 +14,19 @@ class Connection;
 // due, unless he is already charged with them for that month. Running the
 // same month again posts only what is missing.
 //
-// Each member's writes (account, counter, movements) commit together in
-// one transaction; a failure stops the run with a QuotasError that names
-// the member, and what was committed before it stays. Two runs at once on
-// one database never charge a due twice nor share a number.
+// Members whose socio_id is Null are never visited; a run for all counts
+// and names them in the outcome. A counter no run can use (several rows, a
+// value that is no due number) is refused with a QuotasError before
+// anything is written; a Null or missing one goes on after the highest due
+// number already given, and the outcome says so.
+//
+// The month's dues, the accounts and the members are read as sets, a few
+// reads per run whatever indexes the tables have. Each member's writes
+// (account, counter, movements) commit together in one transaction; a
+// failure stops the run with a QuotasError that names the member, and what
+// was committed before it stays. Two runs at once on one database never
+// charge a due twice nor share a number (on a server the second waits for
+// the first to end).
 //
 // The progress display "Velumo.General" is created into shared().progress
 // and advanced once per member; it is closed when the run ends, also after

@@ -229,11 +229,13 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
 
     QHash<qint64, Totals> totals;
     int withoutMember = 0;
-    readEveryRow(connection, QStringLiteral("SELECT quota_id, socio_id, quota, pago FROM %1").arg(movements), [&](const auto& row) {
+    // One statement: every row seen once, in one snapshot, a row at a time.
+    const QString movementRows = QStringLiteral("SELECT quota_id, socio_id, quota, pago FROM %1").arg(movements);
+    streamRows(connection, dialect.translate(movementRows), {}, [&](const auto& row) {
         const std::optional<qint64> member = memberOf(row.value(1));
         if (!member) {
             ++withoutMember;
-            return;
+            return true;
         }
         // The Null passes read these too, but another user may have
         // written one since.
@@ -246,6 +248,7 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
         Totals& t = totals[*member];
         t.quota += centsOf(quota);
         t.pago += centsOf(pago);
+        return true;
     });
 
     // Each member's first account: the lowest key, then one without a key
@@ -256,17 +259,18 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
         QVariant socio;
     };
     QHash<qint64, Account> firstAccount;
-    readEveryRow(connection, QStringLiteral("SELECT %1, squota_id, socio_id FROM %2").arg(dialect.selectRowAddress(), accounts),
-                 [&](const auto& row) {
-                     const std::optional<qint64> member = memberOf(row.value(2));
-                     if (!member || !totals.contains(*member))
-                         return;
-                     const QVariant key = row.value(1);
-                     const auto found = firstAccount.constFind(*member);
-                     if (found == firstAccount.constEnd()
-                         || (!key.isNull() && (found->key.isNull() || key.toLongLong() < found->key.toLongLong())))
-                         firstAccount.insert(*member, {row.value(0), key, row.value(2)});
-                 });
+    const QString accountRows = QStringLiteral("SELECT %1, squota_id, socio_id FROM %2").arg(dialect.selectRowAddress(), accounts);
+    streamRows(connection, dialect.translate(accountRows), {}, [&](const auto& row) {
+        const std::optional<qint64> member = memberOf(row.value(2));
+        if (!member || !totals.contains(*member))
+            return true;
+        const QVariant key = row.value(1);
+        const auto found = firstAccount.constFind(*member);
+        if (found == firstAccount.constEnd()
+            || (!key.isNull() && (found->key.isNull() || key.toLongLong() < found->key.toLongLong())))
+            firstAccount.insert(*member, {row.value(0), key, row.value(2)});
+        return true;
+    });
     callByName(progress, "setvalor", {2});
     callByName(progress, "terminar");
     progressShown = false;

@@ -348,6 +348,25 @@ void Connection::lock(LockSpace space, qint64 key)
     q.finish();
 }
 
+bool Connection::tryLockForSession(LockSpace space, qint64 key)
+{
+    if (engine() == Engine::SQLite)
+        return true;
+    return scalar(QStringLiteral("SELECT pg_try_advisory_lock(?, ?)"), lockNumbers(space, key)).toBool();
+}
+
+void Connection::lockForSession(LockSpace space, qint64 key)
+{
+    if (engine() != Engine::SQLite)
+        scalar(QStringLiteral("SELECT pg_advisory_lock(?, ?)"), lockNumbers(space, key));
+}
+
+void Connection::unlockForSession(LockSpace space, qint64 key)
+{
+    if (engine() != Engine::SQLite)
+        scalar(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), lockNumbers(space, key));
+}
+
 QVariantList Connection::lockNumbers(LockSpace space, qint64 key)
 {
     // The lock takes 32-bit numbers: keys 2^32 apart share a lock, which

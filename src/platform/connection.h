@@ -110,6 +110,14 @@ public:
     void lockMember(const QVariant& socio) { lock(LockSpace::Member, socio.toLongLong()); }
     // The two numbers the server's lock takes for a space and key.
     static QVariantList lockNumbers(LockSpace space, qint64 key);
+    // For the length of a run, inside or outside a transaction: the same
+    // lock held by the session until unlockForSession(), so that every
+    // transaction of another session that asks for it waits meanwhile. False
+    // from tryLockForSession() when another session holds it. On SQLite
+    // nothing is locked (its writer lock serialises the writers).
+    bool tryLockForSession(LockSpace space, qint64 key = 0);
+    void lockForSession(LockSpace space, qint64 key = 0);
+    void unlockForSession(LockSpace space, qint64 key = 0);
 
     // The server connection's own libpq handle, for what Qt's driver cannot
     // do; null on SQLite or when closed.

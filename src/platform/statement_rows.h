@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/connection.h"
-#include "platform/errors.h"
+#include "platform/server_rows.h"
 #include "platform/sqlite_statement.h"
 
 #include <QSqlQuery>
@@ -31,39 +31,21 @@ bool readRows(Connection& connection, const QString& translatedSql, const QVaria
     return read(q, q.next());
 }
 
-}  // namespace quotas
-
-namespace quotas {
-
-// Every row of a query, in one snapshot of the database, handed in order to
-// take (which reads them with value(int)) without holding more than a batch
-// in memory: straight from the file on SQLite; through a cursor on a server,
-// fetched a batch at a time, which needs the caller's transaction. The sums
-// of a whole table so see each row once, even while others change rows.
+// readRows for a read of a whole table: on a server too the rows come one at
+// a time (ServerRows) rather than as one result held whole, so that a
+// caller keeping them in a compact form of its own never holds them twice.
 template <typename Take>
-void readEveryRow(Connection& connection, const QString& sql, Take&& take, int batch = 5000)
+bool streamRows(Connection& connection, const QString& translatedSql, const QVariantList& params, Take&& take)
 {
-    const QString translated = connection.dialect().translate(sql);
-    if (connection.direct(translated)) {
-        readRows(connection, translated, {}, [&](const auto& row) {
-            take(row);
-            return true;
-        });
-        return;
+    if (connection.engine() == Engine::SQLite)
+        return readRows(connection, translatedSql, params, std::forward<Take>(take));
+    ServerRows rows(connection, translatedSql, params);
+    bool found = false;
+    for (bool more = true; more && rows.next();) {
+        found = true;
+        more = take(rows);
     }
-    if (connection.transactionDepth() == 0)
-        throw DbError(QStringLiteral("Uma leitura de toda a tabela no servidor só se faz dentro de uma transacção."));
-    connection.execute(QStringLiteral("DECLARE every_row NO SCROLL CURSOR FOR ") + translated);
-    const QString fetch = QStringLiteral("FETCH %1 FROM every_row").arg(batch);
-    for (int fetched = batch; fetched == batch;) {
-        fetched = 0;
-        readRows(connection, fetch, {}, [&](const auto& row) {
-            take(row);
-            ++fetched;
-            return true;
-        });
-    }
-    connection.execute(QStringLiteral("CLOSE every_row"));
+    return found;
 }
 
 }  // namespace quotas

@@ -2,6 +2,8 @@
 
 #include "platform/connection.h"
 
+#include <functional>
+
 namespace quotas {
 
 // Groups the writes of one member or one line: rolled back unless committed.
@@ -68,6 +70,37 @@ public:
 private:
     Connection& m_connection;
     bool m_done = false;
+};
+
+// Holds a lock of the session's for as long as the guard lives, and gives it
+// back however the run ends (the server gives it back anyway when the
+// connection goes). waiting, when given, is called first if another session
+// holds the lock, before the guard waits for it.
+class SessionLock {
+public:
+    SessionLock(Connection& connection, Connection::LockSpace space, const std::function<void()>& waiting = {})
+        : m_connection(connection), m_space(space)
+    {
+        if (!m_connection.tryLockForSession(m_space)) {
+            if (waiting)
+                waiting();
+            m_connection.lockForSession(m_space);
+        }
+    }
+    ~SessionLock()
+    {
+        try {
+            m_connection.unlockForSession(m_space);
+        } catch (...) {
+            // A connection that failed has lost the lock with it.
+        }
+    }
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
+
+private:
+    Connection& m_connection;
+    Connection::LockSpace m_space;
 };
 
 }  // namespace quotas

@@ -259,15 +259,44 @@ private slots:
                  QStringList({"1|1|42", "4|1|43", "43"}));
     }
 
-    // A counter row holding Null counts from 1.
-    void aNullCounterCountsFromOne()
+    // A counter that is Null, or missing, goes on after the highest number
+    // already given in any of the three movement tables, and the closing
+    // counts say so; with no numbered due it starts at 1.
+    void anEmptyCounterGoesOnAfterTheHighestNumber_data()
     {
-        c().execute(QStringLiteral("INSERT INTO tbcontadores (quotas) VALUES (NULL)"));
+        QTest::addColumn<QString>("counter");  // the rows of tbcontadores
+        QTest::addColumn<QString>("table");    // where the highest number is
+        QTest::addColumn<QStringList>("after");
+        const QString note = "O contador das quotas (tbcontadores) estava vazio: a numeração continuou depois do maior "
+                             "número de quota já dado (820).";
+        QTest::newRow("Null, highest in the history") << "(NULL)"
+                                                      << "tbQuotas_Movimentos_Historico" << QStringList{"821", "822", "823", "823", note};
+        QTest::newRow("Null, highest of the inactive") << "(NULL)"
+                                                       << "tbQuotas_Movimentos_Inactivos" << QStringList{"821", "822", "823", "823", note};
+        QTest::newRow("no row, highest of the active") << ""
+                                                       << "tbQuotas_Movimentos" << QStringList{"821", "822", "823", "823", note};
+        QTest::newRow("Null, no numbered due") << "(NULL)"
+                                               << "" << QStringList{"1", "2", "3", "3", "O contador das quotas (tbcontadores) estava vazio e não havia quotas numeradas: a numeração começou em 1."};
+        QTest::newRow("no row, no numbered due: as always") << ""
+                                                            << "" << QStringList{"1", "2", "3", "3"};
+    }
+    void anEmptyCounterGoesOnAfterTheHighestNumber()
+    {
+        QFETCH(QString, counter);
+        QFETCH(QString, table);
+        QFETCH(QStringList, after);
+        if (!counter.isEmpty())
+            c().execute("INSERT INTO tbcontadores (quotas) VALUES " + counter);
+        for (const QString movements : {"tbQuotas_Movimentos", "tbQuotas_Movimentos_Inactivos", "tbQuotas_Movimentos_Historico"})
+            c().execute(QStringLiteral("INSERT INTO %1 (socio_id, ano, mes, tipo, quota, quota_no) VALUES (9, 2002, 1, 1, 1, ?)").arg(movements),
+                        {movements == table ? 820 : table.isEmpty() ? QVariant(QMetaType::fromType<int>())
+                                                                    : QVariant(700)});
         member(1, "A1", "TAP", 1);
         member(2);
-        run(2003, 1);
-        QCOMPARE(rows("SELECT quota_no FROM tbQuotas_Movimentos ORDER BY quota_no") + rows("SELECT quotas FROM tbcontadores"),
-                 QStringList({"1", "2", "3", "3"}));
+        const GenerationOutcome outcome = run(2003, 1);
+        QCOMPARE(rows("SELECT quota_no FROM tbQuotas_Movimentos WHERE ano = 2003 ORDER BY quota_no") + rows("SELECT quotas FROM tbcontadores")
+                     + outcome.counts().split(u'\n').mid(3),
+                 after);
     }
 
     // Regression: a due was computed from an empty remuneration or rate.
@@ -483,12 +512,12 @@ private slots:
     void dialogToldOfAFailedRunStays()
     {
         member(1);
-        c().execute(QStringLiteral("DROP TABLE tbcontadores"));
+        failWrites(c(), "INSERT", "tbQuotas_Movimentos", "NEW.socio_id = 1");
         ScriptedBoxes boxes;
         boxes.answer(Answer::Yes);
         frmGerarQuotas& d = open();
         QTest::mouseClick(d.Command1, Qt::LeftButton);
-        createSchema(c());
+        failWrites(c(), "INSERT", "tbQuotas_Movimentos");
         QVERIFY2(told(boxes).size() == 2 && told(boxes)[1].startsWith("Critical Ok [Gerar Quotas] O processamento de quotas "
                                                                       "parou no associado com o Nº Empresa 1001"),
                  qPrintable(told(boxes).join(u'\n')));

@@ -87,7 +87,8 @@ bool DuesAccount::lock(Connection& connection, const QVariant& socio, int ano, i
     // Read after the member's lock was taken, the month's dues are those
     // every run that visited him before has committed.
     const QString sql = QStringLiteral("SELECT %1%2 FROM tbQuotas_Socios WHERE socio_id = ? ORDER BY %3%4")
-                            .arg(accountColumns(engine), month ? kChargedTypes : QString(), accountOrder(engine),
+                            .arg(accountColumns(engine), month ? kChargedTypes : QString(),
+                                 dialect.keyThenAddress(QStringLiteral("squota_id")),
                                  dialect.forUpdate());
     *this = DuesAccount();
     return readRows(connection, sql, month ? QVariantList{socio, ano, mes, socio} : QVariantList{socio}, [&](const auto& row) {

@@ -40,12 +40,6 @@ QString accountColumns(Engine engine)
                                 "ult_perc_seguro, total_quotas");
 }
 
-QString accountOrder(Engine engine)
-{
-    return engine == Engine::SQLite ? QStringLiteral("CASE WHEN squota_id IS NULL THEN 1 ELSE 0 END, squota_id, rowid")
-                                    : QStringLiteral("squota_id NULLS LAST, ctid");
-}
-
 QVariant addressValue(qint64 address, Engine engine)
 {
     if (engine == Engine::SQLite)

@@ -43,8 +43,6 @@ struct AccountEntry {
 // socio_id, squota_id, the row's address, its version, ult_rend1, ult_rend2,
 // ult_perc_sindicato, ult_perc_seguro, total_quotas.
 QString accountColumns(Engine engine);
-// A member's accounts in the order that puts his own first (see before()).
-QString accountOrder(Engine engine);
 
 // The row's address as a value to bind to Dialect::rowAddressIs, and the
 // version to compare with xmin.

@@ -199,6 +199,12 @@ QString Dialect::rowAddressIs(const QString& alias) const
     return m_engine == Engine::SQLite ? column + QStringLiteral(" = ?") : column + QStringLiteral(" = CAST(? AS tid)");
 }
 
+QString Dialect::keyThenAddress(const QString& key, const QString& alias) const
+{
+    const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
+    return prefix + key + QStringLiteral(" NULLS LAST, ") + prefix + rowAddress();
+}
+
 QString Dialect::catalogName(const QString& table) const
 {
     return m_engine == Engine::PostgreSQL ? table.toLower() : table;

@@ -65,6 +65,10 @@ public:
     // PostgreSQL's ctid, which a change of the row moves: read it back).
     QString selectRowAddress(const QString& alias = {}) const;
     QString rowAddressIs(const QString& alias = {}) const;
+    // The order in which a member's first account, or a staff number's first
+    // due, is the first row: the lowest key, rows without one after those
+    // with one, and among them the order they are stored in.
+    QString keyThenAddress(const QString& key, const QString& alias = {}) const;
     // How the engine's catalogue spells an unquoted table name.
     QString catalogName(const QString& table) const;
 

@@ -100,8 +100,9 @@ Account readAccount(Connection& connection, const QVariant& socio, bool lockRow)
         return account;
     const Dialect& dialect = connection.dialect();
     Recordset rows;
-    rows.open(QStringLiteral("SELECT %1, squota_id, %2, total_pago FROM tbQuotas_Socios WHERE socio_id = ? ORDER BY squota_id")
-                      .arg(dialect.selectRowAddress(), accountLastColumns().join(QStringLiteral(", ")))
+    rows.open(QStringLiteral("SELECT %1, squota_id, %2, total_pago FROM tbQuotas_Socios WHERE socio_id = ? ORDER BY %3")
+                      .arg(dialect.selectRowAddress(), accountLastColumns().join(QStringLiteral(", ")),
+                           dialect.keyThenAddress(QStringLiteral("squota_id")))
                   + (lockRow ? dialect.forUpdate() : QString()),
               connection, Cursor::ForwardOnly, Lock::ReadOnly, {socio});
     if (rows.eof())

@@ -55,8 +55,8 @@ int duesNotComputed(Connection& connection, int year, int month, const std::arra
                                 "tbQuotas_Socios.socio_id AS conta, tbQuotas_Socios.ult_rend1, tbQuotas_Socios.ult_rend2, "
                                 "tbQuotas_Socios.ult_perc_sindicato, tbQuotas_Socios.ult_perc_seguro, "
                                 "tbQuotas_Socios.total_quotas FROM tbSocios LEFT OUTER JOIN tbQuotas_Socios ON "
-                                "tbSocios.socio_id = tbQuotas_Socios.socio_id ORDER BY tbSocios.socio_id, "
-                                "tbQuotas_Socios.squota_id"),
+                                "tbSocios.socio_id = tbQuotas_Socios.socio_id ORDER BY tbSocios.socio_id, ")
+                     + connection.dialect().keyThenAddress(QStringLiteral("squota_id"), QStringLiteral("tbQuotas_Socios")),
                  connection, Cursor::ForwardOnly, Lock::ReadOnly);
     int count = 0;
     qint64 previous = 0;

@@ -46,18 +46,6 @@ bool ratesHaveDefaults(Connection& connection)
     return connection.scalar(sql).toInt() > 0;
 }
 
-// Whether a table of the server has an index whose first column is socio_id,
-// so that finding a member's rows costs no scan of the table.
-bool indexedBySocio(Connection& connection, const QString& table)
-{
-    return connection
-               .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND "
-                                      "a.attnum = i.indkey[0] WHERE i.indrelid = to_regclass(?) AND a.attname = 'socio_id'"),
-                       {table.toLower()})
-               .toInt()
-           > 0;
-}
-
 // Closes the progress display however the run ends.
 class ProgressGuard {
 public:
@@ -131,8 +119,9 @@ public:
         // that adds a member's due meanwhile, on such tables, is not seen:
         // the month's dues are charged as this run read them.
         PipelinedCharges::Checks checks;
-        checks.dues = indexedBySocio(m_connection, QStringLiteral("tbQuotas_Movimentos"));
-        checks.accounts = indexedBySocio(m_connection, QStringLiteral("tbQuotas_Socios"));
+        const QString socio = QStringLiteral("socio_id");
+        checks.dues = m_connection.indexedColumns(QStringLiteral("tbQuotas_Movimentos")).contains(socio);
+        checks.accounts = m_connection.indexedColumns(QStringLiteral("tbQuotas_Socios")).contains(socio);
         m_ahead.emplace(m_connection, m_outcome, m_ano, m_mes, m_today, checks);
     }
 

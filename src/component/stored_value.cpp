@@ -84,6 +84,20 @@ StoredNumber readStoredAmount(const QVariant& value)
     return n;
 }
 
+qint64 storedCents(const StoredNumber& amount)
+{
+    return amount.isNumber() ? std::llround(roundCents(amount.value) * 100.0) : 0;
+}
+
+std::optional<qint64> storedKey(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 key = value.toLongLong(&ok);
+    return ok ? std::optional<qint64>(key) : std::nullopt;
+}
+
 QString StoredDate::problem() const
 {
     return ok ? QString() : QStringLiteral("data ilegível (%1)").arg(shown(raw));

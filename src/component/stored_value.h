@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace quotas {
 
@@ -45,6 +46,14 @@ struct StoredNumber {
 StoredNumber readStoredNumber(const QVariant& value);
 // The same for money: beyond ±9 999 999 999,99 it is OutOfRange.
 StoredNumber readStoredAmount(const QVariant& value);
+
+// A stored amount in whole cents, half to even; 0 for Null and for what is
+// not a number (the caller tells those apart first).
+qint64 storedCents(const StoredNumber& amount);
+
+// A key as stored (socio_id, say): nothing for Null or for what is not a
+// whole number, never 0 in their place.
+std::optional<qint64> storedKey(const QVariant& value);
 
 // A date as the database gave it back: a date, or a text "yyyy-mm-dd" (with
 // or without a time after it), "dd/mm/yyyy" or "dd-mm-yyyy". Anything else,

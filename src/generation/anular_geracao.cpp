@@ -22,11 +22,6 @@ const QString kPaid = QStringLiteral("já tem pagamentos");
 const QString kImported = QStringLiteral("importado da lista da empresa");
 const QString kUnreadable = QStringLiteral("valores em branco ou ilegíveis (corra a Manutenção de Dados)");
 
-qint64 centsOf(const StoredNumber& amount)
-{
-    return std::llround(roundCents(amount.value) * 100.0);
-}
-
 // Why a due stays, from its values as stored; empty when it goes.
 //
 // The import posts a line by writing the deducted amount into both quota and
@@ -45,25 +40,15 @@ QString keptBecause(const StoredNumber& quota, const StoredNumber& pago, const S
         return kUnreadable;
     if (!docNo.toString().trimmed().isEmpty())
         return kPaid;
-    const qint64 p = centsOf(pago);
+    const qint64 p = storedCents(pago);
     if (p == 0)
         return QString();
-    return p == centsOf(quota) && rend2.isNumber() && centsOf(rend2) == 0 ? kImported : kPaid;
+    return p == storedCents(quota) && rend2.isNumber() && storedCents(rend2) == 0 ? kImported : kPaid;
 }
 
 bool sameKey(const QVariant& a, const QVariant& b)
 {
     return a.isNull() == b.isNull() && (a.isNull() || a.toLongLong() == b.toLongLong());
-}
-
-// A member key as stored; nothing for Null or for what is not a whole number.
-std::optional<qint64> memberOf(const QVariant& socio)
-{
-    if (socio.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 member = socio.toLongLong(&ok);
-    return ok ? std::optional<qint64>(member) : std::nullopt;
 }
 
 QString monthOf(const UndoChoice& c)
@@ -200,13 +185,13 @@ UndoPlan planUndo(Connection& connection, const UndoChoice& choice)
                     row.value(3).toString(),
                     row.value(4).toString(),
                     row.value(5).toInt(),
-                    quota.isNumber() ? double(centsOf(quota)) / 100.0 : 0.0,
+                    quota.isNumber() ? double(storedCents(quota)) / 100.0 : 0.0,
                     quota.isNumber() || quota.isNull(),
                     keptBecause(quota, readStoredAmount(row.value(7)), readStoredAmount(row.value(8)), row.value(9)),
                     row.value(0)};
         if (due.keptBecause.isEmpty()) {
-            if (const std::optional<qint64> member = memberOf(due.socioId))
-                removedCents[*member] += centsOf(quota);
+            if (const std::optional<qint64> member = storedKey(due.socioId))
+                removedCents[*member] += storedCents(quota);
         }
         (due.keptBecause.isEmpty() ? plan.removed : plan.kept).append(due);
         return true;
@@ -224,7 +209,7 @@ UndoPlan planUndo(Connection& connection, const UndoChoice& choice)
     }
     QHash<qint64, QString> accountProblems;
     readRows(connection, dialect.translate(accounts), accountParams, [&](const auto& row) {
-        const std::optional<qint64> member = memberOf(row.value(2));
+        const std::optional<qint64> member = storedKey(row.value(2));
         if (!member || !removedCents.contains(*member))
             return true;
         const QVariant key = row.value(1);
@@ -236,7 +221,7 @@ UndoPlan planUndo(Connection& connection, const UndoChoice& choice)
         const StoredNumber total = readStoredAmount(row.value(3));
         if (total.isBad())
             accountProblems.insert(*member, QStringLiteral("total_quotas da conta com %1").arg(total.problem()));
-        else if (!amountInRange(double(centsOf(total) - removedCents.value(*member)) / 100.0))
+        else if (!amountInRange(double(storedCents(total) - removedCents.value(*member)) / 100.0))
             accountProblems.insert(*member, QStringLiteral("o total_quotas da conta ficaria fora dos limites de "
                                                            "±9.999.999.999,99"));
         else
@@ -248,7 +233,7 @@ UndoPlan planUndo(Connection& connection, const UndoChoice& choice)
     // Such a member's dues stay: his account could not be decreased.
     QList<UndoDue> going;
     for (UndoDue& due : plan.removed) {
-        const std::optional<qint64> member = memberOf(due.socioId);
+        const std::optional<qint64> member = storedKey(due.socioId);
         if (member && accountProblems.contains(*member)) {
             due.keptBecause = accountProblems.value(*member);
             plan.kept.append(due);
@@ -287,7 +272,7 @@ UndoOutcome AnularGeracao(Connection& connection, const UndoPlan& plan)
         while (end < plan.removed.size() && plan.removed[end].socioId == socio)
             ++end;
         const int dues = int(end - first);
-        const std::optional<qint64> member = memberOf(socio);
+        const std::optional<qint64> member = storedKey(socio);
         const auto held = member ? plan.accounts.constFind(*member) : plan.accounts.constEnd();
         Transaction tx(connection);
         connection.lockMember(socio);
@@ -319,7 +304,7 @@ UndoOutcome AnularGeracao(Connection& connection, const UndoPlan& plan)
             }
         }
         if (total && cents != 0) {
-            const double left = double(centsOf(*total) - cents) / 100.0;
+            const double left = double(storedCents(*total) - cents) / 100.0;
             if (!amountInRange(left)
                 || connection.execute(decrease, {left, held->address, held->socioId, held->key}) != 1) {
                 // Nothing of his goes: the transaction is rolled back.

@@ -185,21 +185,6 @@ struct Totals {
     qint64 pago = 0;
 };
 
-qint64 centsOf(const StoredNumber& amount)
-{
-    return amount.isNumber() ? std::llround(roundCents(amount.value) * 100.0) : 0;
-}
-
-// A member key as stored; nothing for Null or for what is not a whole number.
-std::optional<qint64> memberOf(const QVariant& socio)
-{
-    if (socio.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 member = socio.toLongLong(&ok);
-    return ok ? std::optional<qint64>(member) : std::nullopt;
-}
-
 // Passes 4 and 5: the reset and the rebuild of one account table commit
 // together, so that a failure half-way leaves the totals as they were rather
 // than at 0, which would show every member as paid up. The movements are
@@ -232,7 +217,7 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
     // One statement: every row seen once, in one snapshot, a row at a time.
     const QString movementRows = QStringLiteral("SELECT quota_id, socio_id, quota, pago FROM %1").arg(movements);
     streamRows(connection, dialect.translate(movementRows), {}, [&](const auto& row) {
-        const std::optional<qint64> member = memberOf(row.value(1));
+        const std::optional<qint64> member = storedKey(row.value(1));
         if (!member) {
             ++withoutMember;
             return true;
@@ -246,8 +231,8 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
                 throw unreadableInTotal(movements, row.value(0), row.value(1), name, *amount);
         }
         Totals& t = totals[*member];
-        t.quota += centsOf(quota);
-        t.pago += centsOf(pago);
+        t.quota += storedCents(quota);
+        t.pago += storedCents(pago);
         return true;
     });
 
@@ -261,7 +246,7 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
     QHash<qint64, Account> firstAccount;
     const QString accountRows = QStringLiteral("SELECT %1, squota_id, socio_id FROM %2").arg(dialect.selectRowAddress(), accounts);
     streamRows(connection, dialect.translate(accountRows), {}, [&](const auto& row) {
-        const std::optional<qint64> member = memberOf(row.value(2));
+        const std::optional<qint64> member = storedKey(row.value(2));
         if (!member || !totals.contains(*member))
             return true;
         const QVariant key = row.value(1);

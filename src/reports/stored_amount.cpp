@@ -21,7 +21,7 @@ StoredAmount readReportAmount(const QVariant& value)
         return a;
     }
     a.state = StoredAmount::State::Readable;
-    a.cents = std::llround(roundCents(stored.value) * 100.0);
+    a.cents = storedCents(stored);
     return a;
 }
 

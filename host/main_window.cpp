@@ -30,7 +30,8 @@ namespace host {
 namespace {
 
 // The menu: first the steps of a month's work, each with a key of its own,
-// then every other method of General.
+// then every other method of General. Each caption has an access key that
+// no other entry of the menu has.
 struct Entry {
     const char* method;
     const char* caption;
@@ -46,7 +47,7 @@ const Entry kEntries[] = {
     {nullptr, nullptr, {}},
     {"ExtratoQuotas", "&Extrato de Quotas", {}},
     {"ResumoMes", "Res&umo do Mês", {}},
-    {"SimularImportacao", "Simular Im&portação", {}},
+    {"SimularImportacao", "Simular Impor&tação", {}},
     {"AnularGeracao", "&Anular Geração", {}},
     {"Login", "Ligar à &Base de Dados", {}},
 };
@@ -69,6 +70,9 @@ void setUpList(View* v)
     v->verticalHeader()->hide();
     v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
+    // A row is chosen whole, so Tab goes on to the next list rather than to
+    // the next cell of the row (where the list kept the focus for good).
+    v->setTabKeyNavigation(false);
     // Fixed widths: sizing a column to its contents reads every row.
     v->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
@@ -130,6 +134,9 @@ MainWindow::MainWindow(quotas::General& general, QWidget* parent)
     split->addWidget(m_movements);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    // The order of a clerk's work: find the member, choose him, choose his movement.
+    setTabOrder(m_search, m_members);
+    setTabOrder(m_members, m_movements);
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->addLayout(searchRow);
@@ -257,6 +264,10 @@ void MainWindow::placeSelection(const QVariant& socioId)
     }
     m_members->setCurrentIndex(index);
     m_members->selectRow(index.row());
+    // The list lays its rows out later; scrolled now, to rows it has not
+    // laid out yet (a search just cleared, a register read again), it would
+    // stop at the end of the rows it had.
+    m_members->doItemsLayout();
     m_members->scrollTo(index);
 }
 

@@ -56,6 +56,10 @@ frmGerarQuotas::frmGerarQuotas(QDate today, QWidget* parent) : QDialog(parent)
     Text2 = placed(new QLineEdit(Frame1), "Text2", twips(1740, 780, 4455, 285));
     // The name only answers the staff number; typing there would change nothing.
     Text2->setReadOnly(true);
+    // Tab follows the choices in the order they are made, the buttons last.
+    QWidget* const order[] = {List1, List2, No_Tap, Text2, Command1, Command2};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     for (QListWidget* list : {List1, List2})
         list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -83,11 +83,11 @@ FrmImportarQuotas::FrmImportarQuotas(QWidget* owner, Mode mode)
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    setTabOrder(List2, List1);
-    setTabOrder(List1, Command2);
-    setTabOrder(Command2, Command1);
-    setTabOrder(Command1, List3);
-    setTabOrder(List3, Check1);
+    // The month first, as the list a clerk changes each month, then the
+    // other choices, the buttons last.
+    QWidget* const order[] = {List2, List1, List3, Check1, Command1, Command2};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     // The box opens checked: the amounts carry a decimal point.
     Check1->setChecked(true);

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <utility>
 
 namespace quotas {
@@ -17,6 +19,18 @@ QWidget* owner()
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
+}
+
+// The style's margins leave a box's text a few pixels from its edge, where
+// it reads as cut: a line's height of room all round, at any font.
+void keepTextClear(QDialog& box)
+{
+    if (QLayout* layout = box.layout()) {
+        const QMargins margins = layout->contentsMargins();
+        const int room = box.fontMetrics().height();
+        layout->setContentsMargins(std::max(margins.left(), room), std::max(margins.top(), room),
+                                   std::max(margins.right(), room), std::max(margins.bottom(), room));
+    }
 }
 
 QMessageBox::Icon qtIcon(Icon icon)
@@ -96,6 +110,7 @@ Answer QtMessageBoxes::message(const QString& text, Buttons buttons, Icon icon, 
         if (QAbstractButton* b = box.button(button))
             b->setText(QString::fromUtf8(text));
     }
+    keepTextClear(box);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
@@ -112,6 +127,7 @@ std::optional<QString> QtMessageBoxes::input(const QString& prompt, const QStrin
     dialog.setTextValue(defaultText);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    keepTextClear(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -132,6 +148,7 @@ std::optional<int> QtMessageBoxes::choose(const QString& text, const QStringList
     box.setDefaultButton(defaultChoice >= 0 && defaultChoice < buttons.size() ? qobject_cast<QPushButton*>(buttons[defaultChoice])
                                                                               : cancel);
     box.setEscapeButton(cancel);
+    keepTextClear(box);
     box.exec();
     const qsizetype chosen = buttons.indexOf(box.clickedButton());
     return chosen >= 0 ? std::optional<int>(int(chosen)) : std::nullopt;

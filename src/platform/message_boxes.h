@@ -13,7 +13,8 @@ enum class Icon {
     Exclamation,
     Information
 };
-// YesNoDefaultNo asks before something that cannot be taken back: Enter answers No.
+// YesNoDefaultNo asks before something that cannot be taken back, or that a
+// slip of the finger would do: Enter (and Escape) answers No.
 enum class Buttons {
     Ok,
     OkCancel,

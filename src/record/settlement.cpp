@@ -81,7 +81,9 @@ void FrmQuota::Command2_Click()
         const QString question = QStringLiteral("A importância de %1 é superior ao valor por liquidar (%2).\n\n"
                                                 "Quer registar este pagamento?")
                                      .arg(formatMoney(amount), formatMoney(outstanding));
-        if (msgBox(question, Buttons::YesNo, Icon::Question, QStringLiteral("Pagamento")) != Answer::Yes)
+        // Enter answers No: a slip of the finger (200 for 20) and two
+        // Enters must not record ten times the due.
+        if (msgBox(question, Buttons::YesNoDefaultNo, Icon::Question, QStringLiteral("Pagamento")) != Answer::Yes)
             return;
     }
 

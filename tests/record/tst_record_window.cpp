@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -63,7 +64,7 @@ const QString decimals = u"Quotas (information) Uma importância não pode ter m
 const QString belowPaid = u"Quotas (information) Este valor não é válido porque resultou numa quota inferior à parte já liquidada."_s;
 const QString amountBox = u"Pagamento [10] Digite a importância a liquidar."_s;
 const QString documentBox = u"Tipo de Documento [] Indique o documento comprovativo de pagamento da quota:"_s;
-const QString overBox = u"Pagamento (question, yes/no) A importância de € %1 é superior ao valor por liquidar (€ 10.00)."_s;
+const QString overBox = u"Pagamento (question, yes/NO) A importância de € %1 é superior ao valor por liquidar (€ 10.00). /  / Quer registar este pagamento?"_s;
 const QString question = u"Quotizações (question, yes/NO) Quer eliminar este registo? / Sindicato, Março de 2003, € %1"_s;
 const QString lastValues = u"ult_ano=%1; ult_mes=%2; ult_rend1=700; ult_rend2=300.1; ult_quota_sindicato=%3; ult_perc_sindicato=%4; "
                            "ult_quota_seguro=%5; ult_perc_seguro=%6; total_quotas=%7; total_pago=%8"_s;
@@ -141,17 +142,32 @@ struct AccountCase {
 };
 
 // Presses Enter on each of Qt's own boxes, as a user in a hurry would; each as "title (Enter) text".
+// The first input box gets typed first, over what it proposes: "title (typed, Enter) prompt".
 class EnterOnEveryBox : public QObject {
 public:
-    EnterOnEveryBox()
+    explicit EnterOnEveryBox(const QString& typed = QString()) : m_typed(typed)
     {
         connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* box = QApplication::activeModalWidget();
             if (!box || box == m_answered || !box->isVisible())
                 return;
-            m_answered = box;
-            shown << u"%1 (Enter) %2"_s.arg(box->windowTitle(), QString(box->text()).replace(u'\n', u" / "_s));
-            QTest::keyClick(box, Qt::Key_Return);
+            if (auto* message = qobject_cast<QMessageBox*>(box)) {
+                m_answered = box;
+                shown << u"%1 (Enter) %2"_s.arg(box->windowTitle(), QString(message->text()).replace(u'\n', u" / "_s));
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (auto* input = qobject_cast<QInputDialog*>(box)) {
+                m_answered = box;
+                QLineEdit* field = input->findChild<QLineEdit*>();
+                QString how = u"Enter"_s;
+                if (!m_typed.isNull()) {
+                    field->selectAll();
+                    QTest::keyClicks(field, m_typed);
+                    how = m_typed + u", Enter"_s;
+                    m_typed.clear();
+                }
+                shown << u"%1 (%2) %3"_s.arg(box->windowTitle(), how, input->labelText());
+                QTest::keyClick(field, Qt::Key_Return);
+            }
         });
         m_poll.start(5);
     }
@@ -160,6 +176,7 @@ public:
 private:
     QTimer m_poll;
     QPointer<QWidget> m_answered;
+    QString m_typed;
 };
 }  // namespace
 Q_DECLARE_METATYPE(MovementRow)
@@ -516,6 +533,25 @@ private slots:
         QCOMPARE(read(e.movement, unknownKey ? first : id) + u" | "_s + read(e.account), e.movement + u" | "_s + e.account);
         QCOMPARE(recording.keys, caller == &recording ? QVariantList{unknownKey ? first : id} : QVariantList());  // however it closed
         QTRY_VERIFY(shared().frmQuota.isNull());                                                                  // unloaded: the next Registo builds a fresh one
+    }
+
+    // 200 typed for a due of 20, and Enter twice, as a clerk in a hurry
+    // would: the question about paying more than is owed answers No, and
+    // nothing is recorded; the window stays open for the right amount.
+    void enterNeverRecordsAnOverpayment()
+    {
+        const QVariant id = addMovement({1000.0, 0.0, 20.0, 0.0});
+        addAccount(50.0, 20.0);
+        EnterOnEveryBox enter(u"200"_s);
+        bool open = false;
+        QVERIFY(RecordWindowTest::open(id, [&](FrmQuota& frm) {
+            click(frm.Command2);
+            open = frm.isVisible();
+        }));
+        QCOMPARE(enter.shown, (QStringList{u"Pagamento (200, Enter) Digite a importância a liquidar."_s,
+                                           u"Pagamento (Enter) A importância de € 200.00 é superior ao valor por liquidar (€ 20.00). /  / Quer registar este pagamento?"_s}));
+        QVERIFY(open);
+        QCOMPARE(read(u"pago=0; doc_no=null"_s, id) + u" | "_s + read(u"total_pago=20"_s), u"pago=0; doc_no=null | total_pago=20"_s);
     }
 
     // "1.000" may be one euro or a thousand: the window asks, with Cancelar as the default, and records what the user chose.

@@ -33,7 +33,7 @@ QString askWithoutEcho(const QString& prompt)
     }
     std::fputs(prompt.toUtf8().constData(), stderr);
     std::fflush(stderr);
-    const QString typed = firstLineOfInput();
+    QString typed = firstLineOfInput();
     if (terminal)
         tcsetattr(STDIN_FILENO, TCSANOW, &before);
     std::fputs("\n", stderr);

@@ -90,7 +90,7 @@ bool inClerksGroup()
 
 // The file this account may not read or write, who it belongs to, and the
 // commands that make it, its folder and its log files the clerks' group's.
-QString sqliteAccess(const QString& path)
+QString sqliteAccess(const QString& path, const QString& code)
 {
     const QFileInfo info(path);
     const QString file = info.absoluteFilePath();
@@ -98,9 +98,16 @@ QString sqliteAccess(const QString& path)
     const QString account = accountName(::geteuid());
     if (!QFileInfo::exists(folder))
         return QStringLiteral("a pasta %1 não existe. O administrador cria-a para o grupo quotas com: sudo install -d -g "
-                              "quotas -m 2775 %2")
+                              "quotas -m 2775 %2.")
             .arg(folder, shellWord(folder));
     const bool reads = ::access(QFile::encodeName(file).constData(), R_OK) == 0;
+    // SQLite writes the file and, beside it, its -wal and -shm files.
+    if (reads && ::access(QFile::encodeName(file).constData(), W_OK) == 0
+        && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+        return QStringLiteral("a base de dados %1 não pôde ser escrita (código SQLite %2), embora a conta \"%3\" possa "
+                              "escrever no ficheiro e na pasta: o disco pode estar montado só para leitura. Comunique-o "
+                              "ao administrador.")
+            .arg(file, code, account);
     QStringList files{shellWord(file)};
     for (const char* suffix : {"-wal", "-shm"}) {
         if (QFileInfo::exists(file + QLatin1String(suffix)))
@@ -130,7 +137,7 @@ QString sqliteError(const ConnectionTarget& target, const EngineError& error)
     case ReadOnly:
     case CantOpen:
     case Auth:
-        return sqliteAccess(target.file);
+        return sqliteAccess(target.file, error.code);
     case Busy:
         return QStringLiteral("a base de dados %1 está ocupada: outro utilizador está a gravar nela há mais de %2 segundos "
                               "(talvez uma geração, importação ou manutenção noutro posto). Espere que essa operação termine "

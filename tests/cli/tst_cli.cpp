@@ -333,8 +333,8 @@ private slots:
 
     // Regression: a server lost in the middle of a run sent ahead printed the
     // Portuguese message followed by 3 to 47 lines of Qt's and libpq's. Here
-    // the server ends the run's own session at one member; Qt also finds a
-    // runtime folder it would warn about.
+    // the server warns and then ends the run's own session at one member; Qt
+    // also finds a runtime folder it would warn about.
     void aServerLostInARunLeavesOnlyPortugueseOnStandardError_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -366,8 +366,10 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(list);
         file.close();
-        c.execute(QStringLiteral("CREATE FUNCTION perde() RETURNS trigger AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); "
-                                 "PERFORM pg_sleep(1); RETURN NEW; END $$ LANGUAGE plpgsql"));
+        // The server's warning first, which libpq would print itself.
+        c.execute(QStringLiteral("CREATE FUNCTION perde() RETURNS trigger AS $$ BEGIN RAISE WARNING 'a sessão vai terminar'; "
+                                 "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(1); RETURN NEW; END $$ "
+                                 "LANGUAGE plpgsql"));
         c.execute(QStringLiteral("CREATE TRIGGER perde %1 FOR EACH ROW WHEN (NEW.socio_id = 20) EXECUTE FUNCTION perde()").arg(trigger));
         QTemporaryDir runtime;
         QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), 0777), 0);

@@ -175,10 +175,12 @@ private slots:
             QTest::newRow("not a database") << "not a database"
                                             << QStringList{"danificado ou não é uma base de dados SQLite", "lixo.db", "integrity_check"}
                                             << QStringList{"file is not a database"};
+            // This account may write the file: the mode is not why (a file
+            // the account may not write is in the command line's tests).
             QTest::newRow("read-only") << "read-only"
-                                       << QStringList{"não pode escrever na base de dados %file", "é de ", "sudo chgrp quotas",
-                                                      "chmod g+rw"}
-                                       << QStringList{"readonly"};
+                                       << QStringList{"a base de dados %file não pôde ser escrita (código SQLite 8)",
+                                                      "só para leitura"}
+                                       << QStringList{"readonly", "chgrp"};
             QTest::newRow("disk full") << "disk full" << QStringList{"%file está cheio", "nada desta operação foi gravado"}
                                        << QStringList{"disk is full"};
             QTest::newRow("busy") << "busy" << QStringList{"%file está ocupada", "tente de novo"} << QStringList{"locked"};

@@ -68,7 +68,7 @@ QString storedSslMode(const RegistryFile& file)
         QByteArray text = *stored;
         if (text.endsWith('\0'))
             text.chop(1);
-        const QString mode = fromCodePage1252(text).trimmed().toLower();
+        QString mode = fromCodePage1252(text).trimmed().toLower();
         if (ConnectionTarget::sslModes().contains(mode))
             return mode;
     }

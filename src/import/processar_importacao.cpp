@@ -542,7 +542,7 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
             }
             tellReady();
             if (failed)
-                throw *failed;
+                throw Stopped{failed->reason, failed->fileLine, failed->connectionLost};
         };
 
         try {

@@ -7,15 +7,15 @@
 #include "platform/transaction.h"
 
 #include <QAtomicInt>
-#include <clocale>
-#include <sqlite3.h>
-#include <string>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
+#include <clocale>
 #include <libpq-fe.h>
+#include <sqlite3.h>
+#include <string>
 
 namespace quotas {
 
@@ -150,9 +150,9 @@ void Connection::open(OpenMode mode)
         throw DbError(QStringLiteral("A ligação \"%1\" já está aberta.").arg(m_name));
     const ConnectionTarget target = ConnectionTarget::fromConnectionString(m_connectionString);
     const Dialect dialect(target.engine);
-    const QString place = target.engine == Engine::SQLite
-                              ? QStringLiteral("Não foi possível abrir a base de dados %1: ").arg(QFileInfo(target.file).absoluteFilePath())
-                              : QStringLiteral("Não foi possível ligar ao servidor PostgreSQL %1 (porta %2): ").arg(target.host).arg(target.port);
+    // The reason names the file or the server.
+    const QString place = target.engine == Engine::SQLite ? QStringLiteral("Não foi possível abrir a base de dados SQLite: ")
+                                                          : QStringLiteral("Não foi possível ligar ao servidor PostgreSQL: ");
     const QString dbName = QStringLiteral("quotas-%1-%2").arg(connectionCounter.fetchAndAddRelaxed(1)).arg(m_name);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), dbName);
@@ -186,19 +186,17 @@ void Connection::open(OpenMode mode)
         if (!opened)
             giveUp(place + explainOpenFailure(target, driverError(db.lastError(), nullptr)));
         sqlite3* file = nullptr;
+        PGconn* server = nullptr;
+        const QVariant handle = db.driver()->handle();
+        const char* type = handle.typeName();
         if (target.engine == Engine::SQLite) {
-            const QVariant handle = db.driver()->handle();
-            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            if (handle.isValid() && qstrcmp(type, "sqlite3*") == 0)
                 file = *static_cast<sqlite3* const*>(handle.constData());
             if (!registerPortugueseCollation(db))
                 giveUp(QStringLiteral("Não foi possível preparar a ordenação portuguesa na base de dados."));
-        } else {
-            const QVariant handle = db.driver()->handle();
-            const char* type = handle.typeName();
-            if (handle.isValid() && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0)) {
-                PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
-                PQsetNoticeProcessor(pg, logNotice, nullptr);
-            }
+        } else if (handle.isValid() && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0)) {
+            server = *static_cast<PGconn* const*>(handle.constData());
+            PQsetNoticeProcessor(server, logNotice, nullptr);
         }
         for (const QString& statement : setup) {
             QSqlQuery q(db);
@@ -211,17 +209,12 @@ void Connection::open(OpenMode mode)
             }
         }
         m_sqlite = file;
+        m_pg = server;
     }
     m_dbName = dbName;
     m_dialect.emplace(target.engine);
     m_target = target;
     m_depth = 0;
-    if (target.engine == Engine::PostgreSQL) {
-        const QVariant handle = QSqlDatabase::database(m_dbName, false).driver()->handle();
-        const char* type = handle.typeName();
-        if (handle.isValid() && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0))
-            m_pg = *static_cast<PGconn* const*>(handle.constData());
-    }
 }
 
 void Connection::close()

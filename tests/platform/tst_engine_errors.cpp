@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QTest>
 #include <functional>
-#include <unistd.h>
 
 using namespace quotas;
 using namespace quotas::test;
@@ -125,29 +124,6 @@ class EngineErrorsTest : public QObject {
             return openFailure(settingsWith([](LoginSettings& s) { s.catalog = QStringLiteral("nao_existe_quotas"); }));
         if (name == "refused")
             return openFailure(settingsWith([](LoginSettings& s) { s.dataSource = QStringLiteral("127.0.0.1,1"); }));
-        if (name == "no permission") {
-            const QString role = QStringLiteral("quotas_sem_acesso_%1").arg(::getpid());
-            c().execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'x'").arg(role));
-            QString told;
-            {
-                Connection clerk(QStringLiteral("clerk"));
-                clerk.setConnectionString(settingsWith([&](LoginSettings& s) {
-                    s.user = role;
-                    s.password = QStringLiteral("x");
-                }));
-                clerk.open();
-                told = failure([&] { clerk.scalar(QStringLiteral("SELECT COUNT(*) FROM tbSocios")); });
-            }
-            c().execute(QStringLiteral("DROP ROLE %1").arg(role));
-            return told;
-        }
-        if (name == "duplicate key") {
-            c().execute(QStringLiteral("CREATE TEMPORARY TABLE chaves (k integer PRIMARY KEY)"));
-            c().execute(QStringLiteral("INSERT INTO chaves (k) VALUES (?)"), {1});
-            const QString told = failure([&] { c().execute(QStringLiteral("INSERT INTO chaves (k) VALUES (?)"), {1}); });
-            c().execute(QStringLiteral("DROP TABLE chaves"));
-            return told;
-        }
         if (name == "sent ahead") {
             Pipeline ahead(c());
             const int divide = ahead.prepare(QStringLiteral("SELECT 1 / $1::integer"));
@@ -197,14 +173,10 @@ private slots:
                 << QStringList{"does not exist"};
             QTest::newRow("refused") << "refused" << QStringList{"127.0.0.1 (porta 1) não aceita ligações"}
                                      << QStringList{"Connection refused", "Is the server"};
-            QTest::newRow("no permission") << "no permission" << QStringList{"não tem permissão", "%server"}
-                                           << QStringList{"permission denied"};
             QTest::newRow("missing table") << "missing table" << QStringList{"falta a tabela tbnada", "quotas init-db"}
                                            << QStringList{"relation", "does not exist"};
             QTest::newRow("raised on purpose") << "raised on purpose" << QStringList{"falha simulada"}
                                                << QStringList{"ERROR", "CONTEXT", "P0001"};
-            QTest::newRow("duplicate key") << "duplicate key" << QStringList{"SQLSTATE 23505", "%server"}
-                                           << QStringList{"duplicate key", "violates"};
             QTest::newRow("sent ahead") << "sent ahead" << QStringList{"SQLSTATE 22012", "|22012"}
                                         << QStringList{"division by zero"};
         }

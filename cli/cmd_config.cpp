@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 
 namespace quotas::cli {
@@ -46,6 +47,34 @@ void requireStorable(const QString& option, const QString& value)
                              .arg(kLongestValue));
 }
 
+// The TLS mode given with --ssl-mode, checked; nothing when not given.
+std::optional<QString> givenSslMode(const Options& options)
+{
+    if (!options.isSet(QStringLiteral("ssl-mode")))
+        return std::nullopt;
+    const QString mode = options.value(QStringLiteral("ssl-mode")).trimmed().toLower();
+    if (!ConnectionTarget::sslModes().contains(mode))
+        throw UsageError(QStringLiteral("config: --ssl-mode deve ser disable, allow, prefer, require, verify-ca ou "
+                                        "verify-full, não \"%1\".")
+                             .arg(options.value(QStringLiteral("ssl-mode"))));
+    return mode;
+}
+
+// The TLS mode a file already holds (a password changed later must not
+// loosen it), else the default.
+QString storedSslMode(const RegistryFile& file)
+{
+    if (const std::optional<QByteArray> stored = file.data(loginKeyPath(), sslModeValueName())) {
+        QByteArray text = *stored;
+        if (text.endsWith('\0'))
+            text.chop(1);
+        QString mode = fromCodePage1252(text).trimmed().toLower();
+        if (ConnectionTarget::sslModes().contains(mode))
+            return mode;
+    }
+    return defaultSslMode();
+}
+
 }  // namespace
 
 int config(const QStringList& args)
@@ -55,6 +84,7 @@ int config(const QStringList& args)
         throw UsageError(QStringLiteral("config: falta --data-source."));
     for (const char* option : {"data-source", "catalog", "user", "security-info"})
         requireStorable(QLatin1String(option), options.value(QString::fromLatin1(option)));
+    const std::optional<QString> sslMode = givenSslMode(options);
     // The password is stored in Base64, so any character of it passes, but
     // the stored form is longer than the password.
     // An SQLite file has no password to ask for.
@@ -86,6 +116,7 @@ int config(const QStringList& args)
     file.setString(key, QStringLiteral("dtPassword"), password);
     file.setString(key, QStringLiteral("dtInitialCatalog"), options.value(QStringLiteral("catalog")));
     file.setString(key, QStringLiteral("dtDataSource"), options.value(QStringLiteral("data-source")));
+    file.setString(key, sslModeValueName(), sslMode.value_or(storedSslMode(file)));
     file.save(path);
     std::fputs(QStringLiteral("Configuração gravada em %1.\n").arg(path).toUtf8().constData(), stdout);
     return 0;

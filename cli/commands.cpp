@@ -11,7 +11,7 @@ const std::vector<Command>& commands()
             .name = "config",
             .run = config,
             .summary = "grava a configuração da ligação à base de dados",
-            .description = "Grava as cinco definições da ligação no ficheiro de configuração (criando a pasta; um "
+            .description = "Grava as cinco definições da ligação, e o modo TLS, no ficheiro de configuração (criando a pasta; um "
                            "ficheiro novo fica com o modo 0600, ou root:quotas 0640 quando escrito pelo administrador; "
                            "um ficheiro que já existe mantém o dono, o grupo e o modo) e mantém as outras chaves que "
                            "ele tenha. A origem dos dados é um "
@@ -26,6 +26,11 @@ const std::vector<Command>& commands()
                                             "duas, num terminal e para um servidor, a palavra-passe é pedida sem "
                                             "aparecer no ecrã."},
                 {"security-info", "TEXTO", "Valor de Persist Security Info (por omissão False)."},
+                {"ssl-mode", "MODO", "Ligação cifrada (TLS) ao servidor: disable, allow, prefer, require, verify-ca "
+                                     "ou verify-full (o sslmode do PostgreSQL). Com verify-ca e verify-full o "
+                                     "certificado da autoridade está em ~/.postgresql/root.crt ou na variável "
+                                     "PGSSLROOTCERT, e com verify-full o nome em --data-source é o do certificado. "
+                                     "Sem esta opção fica o modo já gravado, ou prefer."},
             },
         },
         {

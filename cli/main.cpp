@@ -7,6 +7,7 @@
 #include "cli/console_progress.h"
 #include "cli/help.h"
 #include "component/shared_objects.h"
+#include "platform/engine_errors.h"
 #include "platform/portuguese.h"
 #include "settings/settings_location.h"
 
@@ -64,6 +65,9 @@ int dispatch(QStringList args)
 
 int main(int argc, char** argv)
 {
+    // What reaches standard error is the program's own Portuguese, for the
+    // clerk or the script that reads it.
+    quotas::keepInternalMessagesQuiet();
     // The command line never shows a window; without a display it must not need one.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

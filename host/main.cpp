@@ -6,6 +6,7 @@
 #include "component/shared_objects.h"
 #include "host/main_window.h"
 #include "platform/errors.h"
+#include "platform/engine_errors.h"
 #include "platform/message_boxes.h"
 #include "platform/portuguese.h"
 #include "settings/settings_location.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    // Qt's and the database library's own warnings are English and mean
+    // nothing to a clerk: shown only with QUOTAS_DEBUG.
+    quotas::keepInternalMessagesQuiet();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quotas-host"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quotas"));

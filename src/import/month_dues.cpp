@@ -471,7 +471,8 @@ std::vector<MonthDues::Answer> MonthDues::settle()
     m_accountSent.clear();
     for (const Sent& post : sent) {
         const Pipeline::Answer answer = m_ahead->next();
-        Answer done{post.due, answer.error.isEmpty() && answer.rows == 1, answer.error};
+        Answer done{post.due, answer.error.isEmpty() && answer.rows == 1, answer.error,
+                    meansConnectionLost(answer.sqlstate) || m_connection.lost()};
         if (done.saved) {
             adoptMovement(*post.due, answer.values, 0);
             adoptAccount(*post.account, answer.values, kMovementValues);

@@ -98,6 +98,7 @@ public:
         ChargedDue* due = nullptr;
         bool saved = false;  // else changed meanwhile (error empty), or failed (error says why)
         QString error;
+        bool connectionLost = false;  // the failure was the server going away
     };
     // Reads every answer, in the order the posts went, takes the saved
     // values into their due and account, and gives the connection back. A

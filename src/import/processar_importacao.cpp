@@ -231,11 +231,37 @@ struct Lines {
             return decided(Outcome::LeaveAlone, unpaid ? QStringLiteral("desconto de 0,00") : QStringLiteral("já registada"));
         decided(Outcome::Post);
         verdict.quotaAfter = verdict.pagoAfter = cents(*q.value);
-        if (simulated)
+        if (simulated) {
             (*simulated)[due] = *q.value;
-        else
+            return Outcome::Post;
+        }
+        try {
             sentAhead = dues.post(*due, *account, Deduction{*q.value, r, charged});
+        } catch (const ConcurrencyError&) {
+            if (postedMeanwhile(*due, verdict))
+                return decided(Outcome::LeaveAlone, alreadyPosted());
+            throw;
+        }
         return Outcome::Post;
+    }
+
+    static QString alreadyPosted() { return QStringLiteral("já registada"); }
+
+    // A post refused because the due changed after it was read: when the due
+    // now holds what this line would have written, another run of the same
+    // list (or the same deduction typed by hand) got there first, and the
+    // line is one already posted, not one to enter again. The due holds what
+    // the database has since the refusal.
+    static bool postedMeanwhile(const ChargedDue& due, ImportVerdict& verdict)
+    {
+        const StoredNumber quota = readStoredAmount(due.quota);
+        const StoredNumber pago = readStoredAmount(due.pago);
+        if (due.gone || !quota.isNumber() || !pago.isNumber() || cents(quota.value) != verdict.quotaAfter
+            || cents(pago.value) != verdict.pagoAfter)
+            return false;
+        verdict.quotaBefore = verdict.quotaAfter;
+        verdict.pagoBefore = verdict.pagoAfter;
+        return true;
     }
 
     // Whether the line must wait for the answers of the posts sent ahead:
@@ -276,6 +302,8 @@ bool isConnectionLost(const QuotasError& e)
 void rewriteExtras(Connection& connection, const std::vector<Reject>& rejects)
 {
     Transaction tx(connection);
+    // Another run rewriting it meanwhile would otherwise keep its rows beside these.
+    connection.lock(Connection::LockSpace::Rejects);
     connection.execute(QStringLiteral("DELETE FROM extras"));
     // The host's shape: its key, then the values by position.
     QStringList columns;
@@ -500,7 +528,12 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
                 if (!answer.error.isEmpty()) {
                     told.failed = true;
                     if (!failed)
-                        failed = Stopped{answer.error, told.verdict.line, false};
+                        failed = Stopped{answer.error, told.verdict.line, answer.connectionLost};
+                    continue;
+                }
+                if (answer.due && Lines::postedMeanwhile(*answer.due, told.verdict)) {
+                    told.outcome = told.verdict.kind = Outcome::LeaveAlone;
+                    told.verdict.reason = Lines::alreadyPosted();
                     continue;
                 }
                 ++summary.failed;
@@ -509,7 +542,7 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
             }
             tellReady();
             if (failed)
-                throw Stopped{failed->reason, failed->fileLine, false};
+                throw Stopped{failed->reason, failed->fileLine, failed->connectionLost};
         };
 
         try {

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <optional>
 #include <libpq-fe.h>
 
 namespace quotas {
@@ -68,15 +69,20 @@ qint64 Connection::appendRows(const QString& table, const QStringList& columns,
     // the transaction the caller began on it.
     PGconn* pg = serverConnection();
     if (!pg)
-        fail(QStringLiteral("copiar os registos"), statement, QStringLiteral("sem ligação ao servidor"));
-    const auto serverError = [&] { return QString::fromUtf8(PQerrorMessage(pg)); };
+        failWith(QStringLiteral("copiar os registos"), statement, QStringLiteral("sem ligação ao servidor."));
+    const auto serverError = [&] { return EngineError{QString(), QString::fromUtf8(PQerrorMessage(pg))}; };
+    const auto resultError = [](const PGresult* r) {
+        return EngineError{QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)), QString::fromUtf8(PQresultErrorMessage(r))};
+    };
     // Whatever ends the copy, the connection must leave COPY mode before it is used again.
     const auto finish = [&](const char* abort) {
         const bool ended = PQputCopyEnd(pg, abort) == 1;
-        QString error = ended ? QString() : serverError();
+        std::optional<EngineError> error;
+        if (!ended)
+            error = serverError();
         while (PGresult* r = PQgetResult(pg)) {
-            if (error.isEmpty() && PQresultStatus(r) != PGRES_COMMAND_OK)
-                error = QString::fromUtf8(PQresultErrorMessage(r));
+            if (!error && PQresultStatus(r) != PGRES_COMMAND_OK)
+                error = resultError(r);
             PQclear(r);
         }
         return error;
@@ -84,14 +90,14 @@ qint64 Connection::appendRows(const QString& table, const QStringList& columns,
 
     PGresult* started = PQexec(pg, statement.toUtf8().constData());
     const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
-    const QString startError = copying ? QString() : QString::fromUtf8(PQresultErrorMessage(started));
+    const EngineError startError = copying ? EngineError{} : resultError(started);
     PQclear(started);
     if (!copying)
         fail(QStringLiteral("copiar os registos"), statement, startError);
 
     QByteArray buffer;
     buffer.reserve(kCopyChunk + 4096);
-    QString error;
+    std::optional<EngineError> error;
     try {
         while (next(row)) {
             for (qsizetype i = 0; i < row.size(); ++i) {
@@ -110,15 +116,15 @@ qint64 Connection::appendRows(const QString& table, const QStringList& columns,
                 buffer.clear();
             }
         }
-        if (error.isEmpty() && !buffer.isEmpty() && PQputCopyData(pg, buffer.constData(), int(buffer.size())) != 1)
+        if (!error && !buffer.isEmpty() && PQputCopyData(pg, buffer.constData(), int(buffer.size())) != 1)
             error = serverError();
     } catch (...) {
         finish("the rows could not be read");
         throw;
     }
-    const QString ended = finish(error.isEmpty() ? nullptr : "failed");
-    if (!error.isEmpty() || !ended.isEmpty())
-        fail(QStringLiteral("copiar os registos"), statement, error.isEmpty() ? ended : error);
+    const std::optional<EngineError> ended = finish(error ? "failed" : nullptr);
+    if (error || ended)
+        fail(QStringLiteral("copiar os registos"), statement, error ? *error : *ended);
     return written;
 }
 

@@ -12,13 +12,21 @@
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
+#include <clocale>
 #include <libpq-fe.h>
+#include <sqlite3.h>
+#include <string>
 
 namespace quotas {
 
 namespace {
 
 QAtomicInt connectionCounter;
+
+QString connectionLostMessage()
+{
+    return QStringLiteral("perdeu-se a ligação à base de dados (o servidor parou ou reiniciou, ou a rede falhou).");
+}
 
 bool looksLikeFile(const QString& source)
 {
@@ -41,6 +49,14 @@ ConnectionTarget ConnectionTarget::fromConnectionString(const QString& connectio
     t.database = props.value(QStringLiteral("initial catalog"));
     t.user = props.value(QStringLiteral("user id"));
     t.password = props.value(QStringLiteral("password"));
+    const QString sslMode = props.value(QStringLiteral("ssl mode")).trimmed().toLower();
+    if (!sslMode.isEmpty()) {
+        if (!sslModes().contains(sslMode))
+            throw DbError(QStringLiteral("O modo TLS \"%1\" da configuração não existe: use disable, allow, prefer, require, "
+                                         "verify-ca ou verify-full (quotas config --ssl-mode).")
+                              .arg(props.value(QStringLiteral("ssl mode"))));
+        t.sslMode = sslMode;
+    }
     if (looksLikeFile(source)) {
         t.engine = Engine::SQLite;
         t.file = source;
@@ -56,6 +72,13 @@ ConnectionTarget ConnectionTarget::fromConnectionString(const QString& connectio
         t.port = port;
     }
     return t;
+}
+
+const QStringList& ConnectionTarget::sslModes()
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes;
 }
 
 Connection::Connection(QString name) : m_name(std::move(name)) {}
@@ -77,22 +100,72 @@ void Connection::setConnectionString(const QString& text)
     m_connectionString = text;
 }
 
+namespace {
+
+// libpq tells why a connection failed only in words, which are read to say
+// it in Portuguese: they are asked for in English, whatever the account's
+// language, for the length of the attempt.
+class EnglishLibpqMessages {
+public:
+    EnglishLibpqMessages()
+    {
+        const char* now = std::setlocale(LC_MESSAGES, nullptr);
+        m_saved = now ? now : "C";
+        std::setlocale(LC_MESSAGES, "C");
+    }
+    ~EnglishLibpqMessages() { std::setlocale(LC_MESSAGES, m_saved.c_str()); }
+    EnglishLibpqMessages(const EnglishLibpqMessages&) = delete;
+    EnglishLibpqMessages& operator=(const EnglishLibpqMessages&) = delete;
+
+private:
+    std::string m_saved;
+};
+
+// The server's notices and libpq's own (a message arriving out of turn)
+// would otherwise go to standard error, in English.
+void logNotice(void*, const char* message)
+{
+    qCDebug(engineLog, "%s", message);
+}
+
+// What Qt's driver says of a failure, with SQLite's extended result code
+// where the handle still holds it.
+EngineError driverError(const QSqlError& error, sqlite3* handle)
+{
+    QString code = error.nativeErrorCode();
+    if (handle && sqlite3_extended_errcode(handle) != SQLITE_OK)
+        code = QString::number(sqlite3_extended_errcode(handle));
+    QString text = error.databaseText();
+    // Qt's PostgreSQL driver adds "(SQLSTATE)" to the server's text.
+    if (!error.nativeErrorCode().isEmpty() && text.endsWith(u'(' + error.nativeErrorCode() + u')'))
+        text.chop(error.nativeErrorCode().size() + 2);
+    return {code, text.isEmpty() ? error.driverText() : text};
+}
+
+}  // namespace
+
 void Connection::open(OpenMode mode)
 {
     if (isOpen())
         throw DbError(QStringLiteral("A ligação \"%1\" já está aberta.").arg(m_name));
     const ConnectionTarget target = ConnectionTarget::fromConnectionString(m_connectionString);
     const Dialect dialect(target.engine);
+    // The reason names the file or the server.
+    const QString place = target.engine == Engine::SQLite ? QStringLiteral("Não foi possível abrir a base de dados SQLite: ")
+                                                          : QStringLiteral("Não foi possível ligar ao servidor PostgreSQL: ");
     const QString dbName = QStringLiteral("quotas-%1-%2").arg(connectionCounter.fetchAndAddRelaxed(1)).arg(m_name);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), dbName);
+        const auto giveUp = [&](const QString& reason) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(dbName);
+            throw DbError(reason);
+        };
         QStringList setup;
         if (target.engine == Engine::SQLite) {
-            if (mode == OpenMode::Existing && !QFileInfo::exists(target.file)) {
-                db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(dbName);
-                throw DbError(QStringLiteral("A base de dados \"%1\" não existe.").arg(target.file));
-            }
+            if (mode == OpenMode::Existing && !QFileInfo::exists(target.file))
+                giveUp(missingDatabaseFile(target.file));
             db.setDatabaseName(target.file);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(target.timeoutSeconds * 1000));
             setup << QStringLiteral("PRAGMA journal_mode=WAL") << QStringLiteral("PRAGMA synchronous=NORMAL");
@@ -102,48 +175,67 @@ void Connection::open(OpenMode mode)
             db.setDatabaseName(target.database);
             db.setUserName(target.user);
             db.setPassword(target.password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(target.timeoutSeconds));
+            db.setConnectOptions(QStringLiteral("connect_timeout=%1;sslmode=%2").arg(target.timeoutSeconds).arg(target.sslMode));
             setup << QStringLiteral("SET client_min_messages TO warning");
         }
-        if (!db.open()) {
-            const QString reason = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(dbName);
-            throw DbError(QStringLiteral("Não foi possível abrir a base de dados (%1): %2")
-                              .arg(target.engine == Engine::SQLite ? target.file : target.host, reason.trimmed()));
+        bool opened = false;
+        {
+            EnglishLibpqMessages english;
+            opened = db.open();
         }
-        if (target.engine == Engine::SQLite && !registerPortugueseCollation(db)) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(dbName);
-            throw DbError(QStringLiteral("Não foi possível preparar a ordenação portuguesa na base de dados."));
+        if (!opened)
+            giveUp(place + explainOpenFailure(target, driverError(db.lastError(), nullptr)));
+        sqlite3* file = nullptr;
+        PGconn* server = nullptr;
+        const QVariant handle = db.driver()->handle();
+        const char* type = handle.typeName();
+        if (target.engine == Engine::SQLite) {
+            if (handle.isValid() && qstrcmp(type, "sqlite3*") == 0)
+                file = *static_cast<sqlite3* const*>(handle.constData());
+            if (!registerPortugueseCollation(db))
+                giveUp(QStringLiteral("Não foi possível preparar a ordenação portuguesa na base de dados."));
+        } else if (handle.isValid() && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0)) {
+            server = *static_cast<PGconn* const*>(handle.constData());
+            PQsetNoticeProcessor(server, logNotice, nullptr);
         }
         for (const QString& statement : setup) {
             QSqlQuery q(db);
             if (!q.exec(statement)) {
-                const QString reason = q.lastError().text();
+                // The first statement is the first to read an SQLite file:
+                // one that is not a database, or may not be written, says so here.
+                const EngineError error = driverError(q.lastError(), file);
                 q = QSqlQuery();
-                db.close();
-                db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(dbName);
-                throw DbError(QStringLiteral("Não foi possível preparar a base de dados: %1").arg(reason));
+                giveUp(place + explainOpenFailure(target, error));
             }
         }
+        m_sqlite = file;
+        m_pg = server;
     }
     m_dbName = dbName;
     m_dialect.emplace(target.engine);
+    m_target = target;
     m_depth = 0;
-    if (target.engine == Engine::SQLite) {
-        const QVariant handle = QSqlDatabase::database(m_dbName, false).driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_sqlite = *static_cast<sqlite3* const*>(handle.constData());
-    }
 }
 
 void Connection::close()
 {
     if (!isOpen())
         return;
+    // A server connection goes before its statements: Qt's driver would
+    // otherwise free each of them with a statement of its own, which a lost
+    // connection, or one still sending ahead, answers with a warning in
+    // English. Closing the session frees them anyway.
+    const bool server = m_pg != nullptr;
+    const auto dropDriver = [&] {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_dbName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_dbName);
+    };
+    m_pg = nullptr;
+    if (server)
+        dropDriver();
     qDeleteAll(m_statements);
     m_statements.clear();
     // Every statement goes before the file is closed, or it stays open.
@@ -151,11 +243,8 @@ void Connection::close()
     m_direct.clear();
     m_sqlite = nullptr;
     m_primaryKeys.clear();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_dbName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_dbName);
+    if (!server)
+        dropDriver();
     m_dbName.clear();
     m_dialect.reset();
     m_depth = 0;
@@ -167,32 +256,44 @@ void Connection::requireOpen() const
         throw DbError(QStringLiteral("A ligação \"%1\" à base de dados não está aberta.").arg(m_name));
 }
 
-pg_conn* Connection::serverConnection() const
-{
-    if (!isOpen() || m_dialect->engine() != Engine::PostgreSQL)
-        return nullptr;
-    const QVariant handle = QSqlDatabase::database(m_dbName, false).driver()->handle();
-    const char* type = handle.typeName();
-    if (!handle.isValid() || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
-}
-
 bool Connection::lost() const
 {
     // libpq knows whether its connection is gone.
-    const PGconn* pg = serverConnection();
-    return pg && PQstatus(pg) == CONNECTION_BAD;
+    return m_pg && PQstatus(m_pg) == CONNECTION_BAD;
 }
 
-void Connection::fail(const QString& what, const QString& sql, const QString& driverText) const
+void Connection::refuseIfLost() const
 {
     if (lost())
-        throw ConnectionLostError(QStringLiteral("perdeu-se a ligação à base de dados (o servidor parou ou reiniciou, ou a "
-                                                 "rede falhou)."));
+        throw ConnectionLostError(connectionLostMessage());
+}
+
+QString Connection::explain(const EngineError& error) const
+{
+    return explainEngineError(m_target, error);
+}
+
+void Connection::failStatement(const QString& what, const QString& sql, const EngineError& error) const
+{
+    fail(what, sql, error);
+}
+
+void Connection::failStatement(const QString& what, const QString& sql, const QString& reason) const
+{
+    failWith(what, sql, reason);
+}
+
+void Connection::fail(const QString& what, const QString& sql, const EngineError& error) const
+{
+    failWith(what, sql, lost() ? QString() : explain(error));
+}
+
+void Connection::failWith(const QString& what, const QString& sql, const QString& reason) const
+{
+    refuseIfLost();
     if (sql.isEmpty())
-        throw DbError(QStringLiteral("Erro na base de dados ao %1: %2").arg(what, driverText.trimmed()));
-    throw DbError(QStringLiteral("Erro na base de dados ao %1: %2\n[%3]").arg(what, driverText.trimmed(), sql));
+        throw DbError(QStringLiteral("Erro na base de dados ao %1: %2").arg(what, reason));
+    throw DbError(QStringLiteral("Erro na base de dados ao %1: %2\n[%3]").arg(what, reason, sql));
 }
 
 Engine Connection::engine() const
@@ -210,6 +311,7 @@ const Dialect& Connection::dialect() const
 QSqlQuery& Connection::run(const QString& translatedSql, const QVariantList& params)
 {
     requireOpen();
+    refuseIfLost();
     const bool prepared = !params.isEmpty();
     // Statements with values are prepared once and reused. Those without are
     // sent as they stand: PostgreSQL cannot prepare BEGIN, SET or DDL.
@@ -220,10 +322,10 @@ QSqlQuery& Connection::run(const QString& translatedSql, const QVariantList& par
         // result to report each column's table.
         q->setForwardOnly(m_dialect->engine() == Engine::SQLite);
         if (prepared && !q->prepare(translatedSql)) {
-            const QString reason = q->lastError().text();
+            const EngineError error = driverError(q->lastError(), m_sqlite);
             delete q;
             m_statements.remove(translatedSql);
-            fail(QStringLiteral("preparar a instrução"), translatedSql, reason);
+            fail(QStringLiteral("preparar a instrução"), translatedSql, error);
         }
     }
     bool ok = false;
@@ -235,9 +337,9 @@ QSqlQuery& Connection::run(const QString& translatedSql, const QVariantList& par
         ok = q->exec(translatedSql);
     }
     if (!ok) {
-        const QString reason = q->lastError().text();
+        const EngineError error = driverError(q->lastError(), m_sqlite);
         q->finish();
-        fail(QStringLiteral("executar a instrução"), translatedSql, reason);
+        fail(QStringLiteral("executar a instrução"), translatedSql, error);
     }
     return *q;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialect.h"
+#include "platform/engine_errors.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -31,8 +32,14 @@ struct ConnectionTarget {
     QString user;
     QString password;
     int timeoutSeconds = 15;
+    // libpq's sslmode for a server, from "SSL Mode" (prefer when not given):
+    // disable, allow, prefer, require, verify-ca or verify-full.
+    QString sslMode = QStringLiteral("prefer");
 
+    // Throws DbError on a string that names no source, a port that is no
+    // port or a TLS mode that is none of the six.
     static ConnectionTarget fromConnectionString(const QString& connectionString);
+    static const QStringList& sslModes();
 };
 
 // A named database connection with the state, connection string, open, close
@@ -60,8 +67,9 @@ public:
     // Throws when the connection is open: close it first.
     void setConnectionString(const QString& text);
 
-    // Opens with the connection string; throws DbError with the reason.
-    // An SQLite file must exist unless CreateIfMissing is given.
+    // Opens with the connection string; throws DbError with the reason in
+    // Portuguese, naming the file or the server and what to do. An SQLite
+    // file must exist unless CreateIfMissing is given.
     void open(OpenMode mode = OpenMode::Existing);
     void close();
 
@@ -98,11 +106,14 @@ public:
     // and dues, the adding of the first counter row, or the making of dues
     // accounts. Whoever adds an account to tbQuotas_Socios holds Accounts
     // first: a generation run on a server holds it for its whole length, so
-    // that the accounts it read at its start stay all there are.
+    // that the accounts it read at its start stay all there are. Whoever
+    // rewrites extras holds Rejects, so that two runs ending together leave
+    // the rejects of one of them, not of both.
     enum class LockSpace {
         Member = 1364283221,
         FirstCounter = 1364283222,
-        Accounts = 1364283223
+        Accounts = 1364283223,
+        Rejects = 1364283224
     };
     // Within a transaction: waits until no other transaction holds the same
     // lock, and keeps it until this one ends.
@@ -121,13 +132,15 @@ public:
 
     // The server connection's own libpq handle, for what Qt's driver cannot
     // do; null on SQLite or when closed.
-    pg_conn* serverConnection() const;
-    // Throws the error of a statement that failed outside Qt's driver (the
-    // connection-lost error when the server has gone).
-    [[noreturn]] void failStatement(const QString& what, const QString& sql, const QString& serverText) const
-    {
-        fail(what, sql, serverText);
-    }
+    pg_conn* serverConnection() const { return m_pg; }
+    // An engine's failure in Portuguese, naming this connection's file or
+    // server (see explainEngineError).
+    QString explain(const EngineError& error) const;
+    // Throw the error of a statement that failed outside Qt's driver: the
+    // connection-lost error when the server has gone, else DbError with the
+    // engine's failure explained, or with a reason already in Portuguese.
+    [[noreturn]] void failStatement(const QString& what, const QString& sql, const EngineError& error) const;
+    [[noreturn]] void failStatement(const QString& what, const QString& sql, const QString& reason) const;
 
     // On SQLite, a statement run straight on the file, prepared once per
     // connection (see SqliteStatement); nullptr on a server.
@@ -147,11 +160,16 @@ public:
     void setLazyCommits(bool on);
     void flushCommits();
 
-private:
-    void requireOpen() const;
     // True when the server is known to have gone (PostgreSQL only).
     bool lost() const;
-    [[noreturn]] void fail(const QString& what, const QString& sql, const QString& driverText) const;
+
+private:
+    void requireOpen() const;
+    // From here on nothing reaches a lost connection's libpq, whose answer
+    // would only be an English warning on standard error.
+    void refuseIfLost() const;
+    [[noreturn]] void fail(const QString& what, const QString& sql, const EngineError& error) const;
+    [[noreturn]] void failWith(const QString& what, const QString& sql, const QString& reason) const;
     // BEGIN or COMMIT of the outermost transaction.
     void runTransactionStatement(const QString& sql);
 
@@ -159,8 +177,10 @@ private:
     QString m_dbName;
     QString m_connectionString;
     std::optional<Dialect> m_dialect;
+    ConnectionTarget m_target;
     QHash<QString, QSqlQuery*> m_statements;
     sqlite3* m_sqlite = nullptr;
+    pg_conn* m_pg = nullptr;
     QHash<QString, SqliteStatement*> m_direct;
     QHash<QString, QString> m_primaryKeys;
     int m_depth = 0;

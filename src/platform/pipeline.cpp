@@ -42,6 +42,22 @@ QString numberedParameters(const QString& sql)
     return out;
 }
 
+namespace {
+
+EngineError connectionError(PGconn* pg)
+{
+    return {QString(), QString::fromUtf8(PQerrorMessage(pg))};
+}
+
+EngineError resultError(PGconn* pg, const PGresult* r)
+{
+    if (!r)
+        return connectionError(pg);
+    return {QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)), QString::fromUtf8(PQresultErrorMessage(r))};
+}
+
+}  // namespace
+
 bool Pipeline::available(Connection& connection, Batches batches)
 {
     return connection.isOpen() && connection.engine() == Engine::PostgreSQL
@@ -57,15 +73,31 @@ Pipeline::Pipeline(Connection& connection, Batches batches) : m_connection(conne
 
 Pipeline::~Pipeline()
 {
+    // Whatever ended the pipeline's use (an answer that failed, the caller's
+    // own failure), the answers still due are read and the connection leaves
+    // pipeline mode, or the next ordinary statement would fail. A connection
+    // lost meanwhile cannot leave it: it refuses every statement from then
+    // on, and is closed without one.
     try {
         while (m_due > 0)
             next();
-        leave();
-        for (const QByteArray& name : std::as_const(m_names))
-            PQclear(PQexec(m_pg, QByteArray("DEALLOCATE " + name).constData()));
     } catch (...) {
-        // A connection that failed meanwhile reports it on its next use.
+        m_due = 0;
     }
+    if (PQstatus(m_pg) != CONNECTION_OK)
+        return;
+    if (PQpipelineStatus(m_pg) != PQ_PIPELINE_OFF) {
+        // Answers read in part: the rest are dropped up to the last sync.
+        for (int idle = 0; PQexitPipelineMode(m_pg) != 1 && idle < 2 && PQstatus(m_pg) == CONNECTION_OK;) {
+            PGresult* r = PQgetResult(m_pg);
+            idle = r ? 0 : idle + 1;
+            PQclear(r);
+        }
+    }
+    if (PQpipelineStatus(m_pg) != PQ_PIPELINE_OFF)
+        return;
+    for (const QByteArray& name : std::as_const(m_names))
+        PQclear(PQexec(m_pg, QByteArray("DEALLOCATE " + name).constData()));
 }
 
 int Pipeline::prepare(const QString& sql)
@@ -76,7 +108,7 @@ int Pipeline::prepare(const QString& sql)
     const QByteArray name = "quotas_pipeline_" + QByteArray::number(++made);
     PGresult* r = PQprepare(m_pg, name.constData(), sql.toUtf8().constData(), 0, nullptr);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    const QString error = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
+    const EngineError error = ok ? EngineError{} : resultError(m_pg, r);
     PQclear(r);
     if (!ok)
         m_connection.failStatement(QStringLiteral("preparar uma instrução"), sql, error);
@@ -87,7 +119,7 @@ int Pipeline::prepare(const QString& sql)
 void Pipeline::send(int statement, const QVariantList& params)
 {
     if (PQpipelineStatus(m_pg) == PQ_PIPELINE_OFF && PQenterPipelineMode(m_pg) != 1)
-        m_connection.failStatement(QStringLiteral("enviar instruções em série"), QString(), QString::fromUtf8(PQerrorMessage(m_pg)));
+        m_connection.failStatement(QStringLiteral("enviar instruções em série"), QString(), connectionError(m_pg));
     QList<QByteArray> texts;
     QVarLengthArray<const char*, 32> values;
     texts.reserve(params.size());
@@ -99,13 +131,13 @@ void Pipeline::send(int statement, const QVariantList& params)
     if (PQsendQueryPrepared(m_pg, m_names.at(statement).constData(), int(values.size()), values.constData(), nullptr,
                             nullptr, 0)
         != 1)
-        m_connection.failStatement(QStringLiteral("enviar instruções em série"), QString(), QString::fromUtf8(PQerrorMessage(m_pg)));
+        m_connection.failStatement(QStringLiteral("enviar instruções em série"), QString(), connectionError(m_pg));
 }
 
 void Pipeline::endBatch()
 {
     if (PQpipelineSync(m_pg) != 1)
-        m_connection.failStatement(QStringLiteral("enviar instruções em série"), QString(), QString::fromUtf8(PQerrorMessage(m_pg)));
+        m_connection.failStatement(QStringLiteral("enviar instruções em série"), QString(), connectionError(m_pg));
     ++m_due;
 }
 
@@ -122,7 +154,7 @@ Pipeline::Answer Pipeline::next()
             // mean the server has nothing more to say.
             if (++idle > 1)
                 m_connection.failStatement(QStringLiteral("ler as respostas do servidor"), QString(),
-                                           QString::fromUtf8(PQerrorMessage(m_pg)));
+                                           connectionError(m_pg));
             continue;
         }
         idle = 0;
@@ -135,8 +167,11 @@ Pipeline::Answer Pipeline::next()
             for (int c = 0; answer.rows > 0 && c < PQnfields(r); ++c)
                 answer.values << (PQgetisnull(r, 0, c) ? QVariant(QMetaType::fromType<QString>())
                                                        : QVariant(QString::fromUtf8(PQgetvalue(r, 0, c))));
-        } else if (status == PGRES_FATAL_ERROR && answer.error.isEmpty())
-            answer.error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        } else if (status == PGRES_FATAL_ERROR && answer.error.isEmpty()) {
+            const EngineError error = resultError(m_pg, r);
+            answer.sqlstate = error.code;
+            answer.error = m_connection.explain(error);
+        }
         PQclear(r);
         if (status == PGRES_PIPELINE_SYNC)
             break;
@@ -151,7 +186,7 @@ void Pipeline::leave()
         throw DbError(QStringLiteral("Há respostas do servidor por ler."));
     if (PQpipelineStatus(m_pg) != PQ_PIPELINE_OFF && PQexitPipelineMode(m_pg) != 1)
         m_connection.failStatement(QStringLiteral("terminar as instruções em série"), QString(),
-                                   QString::fromUtf8(PQerrorMessage(m_pg)));
+                                   connectionError(m_pg));
 }
 
 }  // namespace quotas

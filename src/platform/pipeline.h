@@ -49,8 +49,11 @@ public:
     int batchesDue() const { return m_due; }
 
     struct Answer {
-        QString error;  // empty when the batch committed
-        int rows = 0;   // rows its last statement returned, or changed
+        // Empty when the batch committed; else why not, in Portuguese
+        // (Connection::explain), and the server's SQLSTATE.
+        QString error;
+        QString sqlstate;
+        int rows = 0;  // rows its last statement returned, or changed
         // The first of those rows, as text (Null as a null QVariant).
         QVariantList values;
     };

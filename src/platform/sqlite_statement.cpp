@@ -10,9 +10,9 @@ namespace quotas {
 
 namespace {
 
-QString errorText(sqlite3* handle)
+EngineError lastError(sqlite3* handle)
 {
-    return QString::fromUtf8(sqlite3_errmsg(handle));
+    return {QString::number(sqlite3_extended_errcode(handle)), QString::fromUtf8(sqlite3_errmsg(handle))};
 }
 
 int bindText(sqlite3_stmt* statement, int at, const QString& text)
@@ -54,21 +54,21 @@ SqliteStatement::SqliteStatement(Connection& connection, sqlite3* handle, QStrin
     : m_connection(connection), m_handle(handle), m_sql(std::move(translatedSql))
 {
     const void* rest = nullptr;
-    QString refusal;
     if (sqlite3_prepare16_v2(m_handle, m_sql.utf16(), int(m_sql.size() * sizeof(char16_t)), &m_statement, &rest)
         != SQLITE_OK) {
-        refusal = errorText(m_handle);
-    } else {
-        // Only the first of several statements would run: refused, as Qt's
-        // driver refuses it.
-        const qsizetype used = static_cast<const char16_t*>(rest) - reinterpret_cast<const char16_t*>(m_sql.utf16());
-        if (!QStringView(m_sql).mid(used).trimmed().isEmpty())
-            refusal = QStringLiteral("só se executa uma instrução de cada vez");
-    }
-    if (!refusal.isEmpty()) {
+        const EngineError error = lastError(m_handle);
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
-        m_connection.failStatement(QStringLiteral("preparar a instrução"), m_sql, refusal);
+        m_connection.failStatement(QStringLiteral("preparar a instrução"), m_sql, error);
+    }
+    // Only the first of several statements would run: refused, as Qt's
+    // driver refuses it.
+    const qsizetype used = static_cast<const char16_t*>(rest) - reinterpret_cast<const char16_t*>(m_sql.utf16());
+    if (!QStringView(m_sql).mid(used).trimmed().isEmpty()) {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        m_connection.failStatement(QStringLiteral("preparar a instrução"), m_sql,
+                                   QStringLiteral("só se executa uma instrução de cada vez."));
     }
 }
 
@@ -82,10 +82,8 @@ bool SqliteStatement::exec(const QVariantList& params)
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
     for (int i = 0; i < params.size(); ++i) {
-        if (bind(m_statement, i + 1, params[i]) != SQLITE_OK) {
-            const QString reason = errorText(m_handle);
-            m_connection.failStatement(QStringLiteral("executar a instrução"), m_sql, reason);
-        }
+        if (bind(m_statement, i + 1, params[i]) != SQLITE_OK)
+            m_connection.failStatement(QStringLiteral("executar a instrução"), m_sql, lastError(m_handle));
     }
     return step();
 }
@@ -103,9 +101,9 @@ bool SqliteStatement::step()
     case SQLITE_DONE:
         return false;
     default: {
-        const QString reason = errorText(m_handle);
+        const EngineError error = lastError(m_handle);
         sqlite3_reset(m_statement);
-        m_connection.failStatement(QStringLiteral("executar a instrução"), m_sql, reason);
+        m_connection.failStatement(QStringLiteral("executar a instrução"), m_sql, error);
     }
     }
 }

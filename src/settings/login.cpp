@@ -18,14 +18,29 @@ QStringList loginValueNames()
             QStringLiteral("dtInitialCatalog"), QStringLiteral("dtDataSource")};
 }
 
+QString sslModeValueName()
+{
+    return QStringLiteral("dtSslMode");
+}
+
+QString defaultSslMode()
+{
+    return QStringLiteral("prefer");
+}
+
 QString connectionString(const LoginSettings& s)
 {
+    // The default mode adds nothing: the string stays the one of the five values.
+    const QString mode = s.sslMode.trimmed();
+    const QString ssl = mode.isEmpty() || mode.compare(defaultSslMode(), Qt::CaseInsensitive) == 0
+                            ? QString()
+                            : QStringLiteral("SSL Mode=") + quoteConnectionValue(mode) + QStringLiteral(";");
     return QStringLiteral("Provider=MSDataShape.1;") + QStringLiteral("Persist Security Info=")
            + quoteConnectionValue(s.securityInfo) + QStringLiteral(";") + QStringLiteral("Connect Timeout=15;")
            + QStringLiteral("Data Source=") + quoteConnectionValue(s.dataSource) + QStringLiteral(";")
            + QStringLiteral("User ID=") + quoteConnectionValue(s.user) + QStringLiteral(";")
            + QStringLiteral("Password=") + quoteConnectionValue(s.password) + QStringLiteral(";")
-           + QStringLiteral("Initial Catalog=") + quoteConnectionValue(s.catalog) + QStringLiteral(";")
+           + QStringLiteral("Initial Catalog=") + quoteConnectionValue(s.catalog) + QStringLiteral(";") + ssl
            + QStringLiteral("Data Provider=SQLOLEDB.1");
 }
 
@@ -47,6 +62,10 @@ bool readLoginSettings(LoginSettings& settings, QString* missing)
         *targets[i] = value.toString();
     }
     settings.password = decodePassword(settings.password);
+    QString keyPath = loginKeyPath();
+    QString valueName = sslModeValueName();
+    const QVariant mode = registry::QueryValue(keyPath, valueName);
+    settings.sslMode = registry::isNullMarker(mode) || registry::isEmptyVariant(mode) ? QString() : mode.toString();
     return true;
 }
 

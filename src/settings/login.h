@@ -10,6 +10,11 @@ class Connection;
 // The key and the five values of the connection settings, in reading order.
 QString loginKeyPath();
 QStringList loginValueNames();  // dtSecurityInfo, dtUser, dtPassword, dtInitialCatalog, dtDataSource
+// A sixth value beside them, read after them and only when they are all
+// there: the TLS mode of a connection to a server (libpq's sslmode). A file
+// without it means prefer, as libpq does.
+QString sslModeValueName();  // dtSslMode
+QString defaultSslMode();    // prefer
 
 struct LoginSettings {
     QString securityInfo;
@@ -17,10 +22,12 @@ struct LoginSettings {
     QString password;  // decoded
     QString catalog;
     QString dataSource;
+    QString sslMode;  // empty when the file has none
 };
 
 // The connection string of exactly eighteen pieces; a value holding ";" or a
-// quote is quoted so that it cannot add properties.
+// quote is quoted so that it cannot add properties. A TLS mode other than the
+// default is one piece more, "SSL Mode=MODE;", before "Data Provider".
 QString connectionString(const LoginSettings& settings);
 
 struct LoginOutcome {
@@ -29,7 +36,8 @@ struct LoginOutcome {
 };
 
 // Reads the five values in order, with a fresh copy of the key path each
-// time, and stops at the first missing one without touching a connection.
+// time, and stops at the first missing one without touching a connection;
+// then the TLS mode, if there is one.
 // Otherwise closes each connection if open, sets the string and opens it.
 // A failure to open passes on as DbError.
 LoginOutcome login(Connection& sqlServer, Connection& sqlServerPrints);

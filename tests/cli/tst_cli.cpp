@@ -7,8 +7,12 @@
 #include "support/cli_process.h"
 #include "support/test_database.h"
 
+#include <QSqlQuery>
+
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <grp.h>
 #include <sys/stat.h>
@@ -29,6 +33,23 @@ class CliTest : public QObject {
     Run configure()
     {
         return quotas({"config", "--data-source", db->dataSource(), "--catalog", db->catalog(), "--user", db->user(), "--password", db->password()});
+    }
+
+    // The lines of a program's standard error that are not its own
+    // Portuguese: Qt's warnings, libpq's notices, the server's words.
+    static QStringList englishLines(const QString& err)
+    {
+        static const QRegularExpression english(
+            QStringLiteral("\\b(the|not|unable|failed|error|server|connection|database|statement|query|while|arrived|message|"
+                           "warning|fatal|terminating|pipeline|permissions|instead|directory|free)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression qtClass(QStringLiteral("\\bQ[A-Z][A-Za-z]+\\b"));
+        QStringList found;
+        for (const QString& line : err.split(u'\n')) {
+            if (english.match(line).hasMatch() || qtClass.match(line).hasMatch())
+                found << line;
+        }
+        return found;
     }
 
 private slots:
@@ -150,6 +171,8 @@ private slots:
         QTest::newRow("255 characters") << QStringList{"config", "--data-source", "q.db", "--catalog", QString(255, u'c')}
                                         << "--catalog tem 255 caracteres; a configuração só guarda valores até 254";
         QTest::newRow("leading spaces") << QStringList{"config", "--data-source", "  q.db"} << "--data-source começa por espaços";
+        QTest::newRow("unknown TLS mode") << QStringList{"config", "--data-source", "q.db", "--ssl-mode", "sempre"}
+                                          << "--ssl-mode deve ser disable, allow, prefer, require, verify-ca ou verify-full";
         QTest::newRow("password too long once stored")
             << QStringList{"config", "--data-source", "q.db", "--password", QString(187, u'p')} << "--password é longa demais";
     }
@@ -212,12 +235,15 @@ private slots:
     {
         QCOMPARE(configure().status, 0);
         QFile file(registry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString line = QStringLiteral("linha %1").arg(file.readAll().count('\n') + 1);
+        file.close();
         QVERIFY(file.open(QIODevice::Append));
         file.write("\"dtUser\" sa\r\n");
         file.close();
         for (const QStringList& args : {QStringList{"login"}, QStringList{"init-db"}, QStringList{"config", "--data-source", "q.db"}}) {
             const Run run = quotas(args);
-            QVERIFY2(run.status == 2 && run.err.contains(registry) && run.err.contains("linha 9"), qPrintable(run.err));
+            QVERIFY2(run.status == 2 && run.err.contains(registry) && run.err.contains(line), qPrintable(run.err));
         }
     }
 
@@ -245,7 +271,115 @@ private slots:
     {
         QCOMPARE(quotas({"config", "--data-source", db->scratch("nowhere/none.db")}).status, 0);
         const Run login = quotas({"login"});
-        QVERIFY2(login.status == 1 && login.err.contains("não existe"), qPrintable(login.err));
+        QVERIFY2(login.status == 1 && login.err.contains(db->scratch("nowhere/none.db") + " não existe")
+                     && login.err.contains("crie-a com \"quotas init-db\""),
+                 qPrintable(login.err));
+    }
+
+    // The TLS mode is a value of its own beside the five: the connection
+    // string gains a piece only for a mode other than prefer, and a later
+    // config without the option (a new password) does not loosen it.
+    void theTlsModeIsStoredAndKept()
+    {
+        const QStringList server{"config", "--data-source", "db.example.org", "--user", "quotas", "--password", "p"};
+        setRegistryPath(registry);
+        const auto stored = [] {
+            LoginSettings read;
+            readLoginSettings(read);
+            return read;
+        };
+        QCOMPARE(quotas(server + QStringList{"--ssl-mode", "Verify-Full"}).status, 0);
+        QCOMPARE(stored().sslMode, QStringLiteral("verify-full"));
+        QVERIFY(connectionString(stored()).endsWith(";Initial Catalog=;SSL Mode=verify-full;Data Provider=SQLOLEDB.1"));
+        QCOMPARE(quotas(server).status, 0);
+        QCOMPARE(stored().sslMode, QStringLiteral("verify-full"));
+        QCOMPARE(quotas(server + QStringList{"--ssl-mode", "prefer"}).status, 0);
+        QVERIFY(connectionString(stored()).endsWith(";Initial Catalog=;Data Provider=SQLOLEDB.1"));
+    }
+
+    // Regression: a database file the clerk may not write failed with
+    // SQLite's "attempt to write a readonly database", without the file or
+    // what to do.
+    void aDatabaseTheAccountMayNotWriteIsToldWithItsOwner()
+    {
+        const QString file = db->scratch(QStringLiteral("var/quotas.db"));
+        QCOMPARE(quotas({"config", "--data-source", file}).status, 0);
+        QCOMPARE(quotas({"init-db"}).status, 0);
+        const bool root = ::geteuid() == 0;
+        // As an administrator left it: the clerk may read the file, not write it or its folder.
+        for (const QString& folder : {db->scratch(QString()), db->scratch("var"), db->scratch("etc")})
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), root ? 0755 : 0555), 0);
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), root ? 0644 : 0444), 0);
+        QCOMPARE(::chmod(QFile::encodeName(registry).constData(), 0644), 0);
+        QProcess clerk;
+        const QStringList args{"--registry", registry, "gerar", "--ano", "2024", "--mes", "3"};
+        if (root)
+            clerk.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QUOTAS_CLI_BINARY} + args);
+        else
+            clerk.start(QStringLiteral(QUOTAS_CLI_BINARY), args);
+        QVERIFY(clerk.waitForFinished());
+        const QString err = QString::fromUtf8(clerk.readAllStandardError());
+        for (const QString& folder : {db->scratch(QString()), db->scratch("var"), db->scratch("etc")})
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QCOMPARE(clerk.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("não pode escrever na base de dados %1 (o ficheiro é de ").arg(file))
+                     && err.contains(root ? QStringLiteral(" com o modo 0644; a pasta %1 é de ").arg(db->scratch("var"))
+                                          : QStringLiteral(" com o modo 0444"))
+                     && err.contains(QStringLiteral("sudo chgrp quotas %1 %2 && sudo chmod g+rwxs %1 && sudo chmod g+rw %2")
+                                         .arg(db->scratch("var"), file))
+                     && englishLines(err).isEmpty(),
+                 qPrintable(err));
+    }
+
+    // Regression: a server lost in the middle of a run sent ahead printed the
+    // Portuguese message followed by 3 to 47 lines of Qt's and libpq's. Here
+    // the server warns and then ends the run's own session at one member; Qt
+    // also finds a runtime folder it would warn about.
+    void aServerLostInARunLeavesOnlyPortugueseOnStandardError_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("trigger");  // the write that ends the session
+        QTest::newRow("importar") << QStringList{"importar", "--ano", "2024", "--mes", "3", "--tipo", "1"}
+                                  << "BEFORE UPDATE ON tbQuotas_Movimentos";
+        QTest::newRow("gerar") << QStringList{"gerar", "--ano", "2024", "--mes", "4"} << "BEFORE INSERT ON tbQuotas_Movimentos";
+        QTest::newRow("manutencao") << QStringList{"manutencao"} << "BEFORE UPDATE ON tbQuotas_Socios";
+    }
+    void aServerLostInARunLeavesOnlyPortugueseOnStandardError()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, trigger);
+        if (engineUnderTest() == Engine::SQLite)
+            QSKIP("an embedded database has no server to lose");
+        QCOMPARE(configure().status, 0);
+        QCOMPARE(quotas({"init-db", "--demo", "40"}).status, 0);
+        QCOMPARE(quotas({"gerar", "--ano", "2024", "--mes", "3"}).status, 0);
+        Connection& c = db->connection();
+        QByteArray list = "no_tap;quota\n";
+        QSqlQuery& dues = c.run(QStringLiteral("SELECT s.no_tap, m.quota FROM tbQuotas_Movimentos m JOIN tbSocios s ON s.socio_id = "
+                                               "m.socio_id WHERE m.tipo = 1 ORDER BY m.socio_id"),
+                                {});
+        while (dues.next())
+            list += dues.value(0).toString().toUtf8() + ';' + QByteArray::number(dues.value(1).toDouble(), 'f', 2) + '\n';
+        dues.finish();
+        const QString csv = db->scratch(QStringLiteral("lista.csv"));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(list);
+        file.close();
+        // The server's warning first, which libpq would print itself.
+        c.execute(QStringLiteral("CREATE FUNCTION perde() RETURNS trigger AS $$ BEGIN RAISE WARNING 'a sessão vai terminar'; "
+                                 "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(1); RETURN NEW; END $$ "
+                                 "LANGUAGE plpgsql"));
+        c.execute(QStringLiteral("CREATE TRIGGER perde %1 FOR EACH ROW WHEN (NEW.socio_id = 20) EXECUTE FUNCTION perde()").arg(trigger));
+        QTemporaryDir runtime;
+        QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), 0777), 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.remove(QStringLiteral("QUOTAS_DEBUG"));
+        const Run run = runQuotas(registry, args.first() == QLatin1String("importar") ? args + QStringList{csv} : args, environment);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("perdeu-se a ligação à base de dados")) && englishLines(run.err).isEmpty(),
+                 qPrintable(run.err));
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -489,6 +490,78 @@ private slots:
         QCOMPARE(run().posted, 2);
         QCOMPARE(rows("SELECT pago FROM tbQuotas_Movimentos ORDER BY socio_id") + rows("SELECT total_pago FROM tbQuotas_Socios ORDER BY socio_id"),
                  QStringList(6, "8"));
+    }
+
+    // Regression: two imports of one list at once. The later run reported the
+    // lines the other had posted as rejected and replaced extras with them,
+    // for a clerk to enter again by hand. Both runs read the month's dues
+    // before either posts: their writes wait for this test's, on a server for
+    // the rows it locks, on SQLite for the file's one writer. On a server
+    // both also begin to rewrite extras before either has done so.
+    void twoImportsOfOneListAtOncePostEachLineOnce()
+    {
+        for (int socio = 1; socio <= 6; ++socio)
+            charged(socio, QString::number(100 * socio), 10.0);
+        c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES ('antes')"));
+        const QString file = useImportFile("no_tap;quota\n100;8.00\n999;1.00\n200;8.00\n300;8.00\n400;8.00\n500;8.00\n600;8.00\n");
+        const QStringList args{"importar", "--ano", "2004", "--mes", "3", "--tipo", "1", file};
+        const bool server = c().engine() == Engine::PostgreSQL;
+        auto dues = db->openAnother(QStringLiteral("dues"));
+        dues->begin();
+        std::unique_ptr<Connection> extras;
+        if (server) {
+            dues->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT quota_id FROM tbQuotas_Movimentos FOR UPDATE) held"));
+            extras = db->openAnother(QStringLiteral("extras"));
+            extras->begin();
+            extras->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT Field0 FROM extras FOR UPDATE) held"));
+        }
+        QObject parent;
+        QProcess* runs[] = {startQuotas(&parent, registry, args), startQuotas(&parent, registry, args)};
+        QDeadlineTimer patience(60000);
+        const auto bothWaitFor = [&](const QString& what) {
+            while (c().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                             "wait_event_type = 'Lock' AND (query LIKE ? OR wait_event = 'advisory')"),
+                              {u'%' + what + u'%'})
+                       .toInt()
+                   < 2) {
+                QVERIFY(!patience.hasExpired());
+                QTest::qWait(20);
+            }
+        };
+        if (server) {
+            bothWaitFor(QStringLiteral("tbQuotas_Movimentos"));
+        } else {
+            // Each run says it started before it reads; then a moment to read.
+            for (QProcess* run : runs) {
+                run->setReadChannel(QProcess::StandardError);
+                while (run->bytesAvailable() == 0) {
+                    QVERIFY(!patience.hasExpired());
+                    run->waitForReadyRead(100);
+                }
+            }
+            QTest::qWait(1500);
+        }
+        dues->rollback();
+        if (server) {
+            bothWaitFor(QStringLiteral("extras"));
+            extras->rollback();
+        }
+        int posted = 0;
+        int alreadyPosted = 0;
+        for (QProcess* run : runs) {
+            const CliRun done = finishQuotas(run);
+            static const QRegularExpression counts(
+                QStringLiteral("Linhas lançadas: (\\d+)\nLinhas deixadas como estavam \\(já lançadas\\): (\\d+)\nLinhas rejeitadas: 1\n"));
+            const QRegularExpressionMatch told = counts.match(done.out);
+            QVERIFY2(done.status == 3 && told.hasMatch(), qPrintable(done.out + done.err));
+            posted += told.captured(1).toInt();
+            alreadyPosted += told.captured(2).toInt();
+        }
+        QCOMPARE(posted, 6);
+        QCOMPARE(alreadyPosted, 6);
+        QCOMPARE(rows("SELECT Field0 FROM extras"), QStringList{"999"});
+        QCOMPARE(rows("SELECT quota, pago FROM tbQuotas_Movimentos") + rows("SELECT total_quotas, total_pago FROM tbQuotas_Socios"),
+                 QStringList(12, "8|8"));
     }
 
     // The same list posts the same on the tables init-db makes and on those

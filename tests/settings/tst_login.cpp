@@ -10,20 +10,95 @@
 #include "settings/settings_location.h"
 #include "support/test_database.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quotas;
 using quotas::test::TestDatabase;
+
+namespace {
+
+// TLS on the test server for as long as it lives: a certificate authority
+// and a server certificate for "localhost", both made here, which libpq is
+// told to trust through PGSSLROOTCERT.
+class ServerTls {
+public:
+    ServerTls(Connection& admin, const QString& connectionString) : m_admin(admin)
+    {
+        QVERIFY(m_dir.isValid());
+        // The server's account reads the certificate and owns the key.
+        QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        const auto openssl = [&](const QStringList& args) {
+            QProcess p;
+            p.setWorkingDirectory(m_dir.path());
+            p.start(QStringLiteral("openssl"), args);
+            QVERIFY2(p.waitForFinished(30000) && p.exitCode() == 0, p.readAllStandardError().constData());
+        };
+        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        openssl(QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "ca.key", "-out", "ca.crt", "-days", "2", "-subj", "/CN=Autoridade de teste"});
+        openssl(QStringList{"req"} + ec + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"});
+        QFile names(m_dir.filePath("names.ext"));
+        QVERIFY(names.open(QIODevice::WriteOnly));
+        names.write("subjectAltName=DNS:localhost\n");
+        names.close();
+        openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "server.crt",
+                 "-days", "2", "-extfile", "names.ext"});
+        const QByteArray key = QFile::encodeName(m_dir.filePath("server.key"));
+        QCOMPARE(::chmod(key.constData(), 0600), 0);
+        if (::geteuid() == 0) {
+            const passwd* server = ::getpwnam("postgres");
+            QVERIFY(server);
+            QCOMPARE(::chown(key.constData(), server->pw_uid, server->pw_gid), 0);
+        }
+        m_admin.execute(QStringLiteral("ALTER SYSTEM SET ssl_cert_file = '%1'").arg(m_dir.filePath("server.crt")));
+        m_admin.execute(QStringLiteral("ALTER SYSTEM SET ssl_key_file = '%1'").arg(m_dir.filePath("server.key")));
+        m_admin.execute(QStringLiteral("ALTER SYSTEM SET ssl = on"));
+        m_admin.scalar(QStringLiteral("SELECT pg_reload_conf()"));
+        qputenv("PGSSLROOTCERT", QFile::encodeName(m_dir.filePath("ca.crt")));
+        // The server takes its new settings a moment after being told.
+        QString required = connectionString;
+        required.replace(QStringLiteral("Data Provider="), QStringLiteral("SSL Mode=require;Data Provider="));
+        for (QDeadlineTimer wait(10000); !m_ready && !wait.hasExpired(); QTest::qWait(50)) {
+            Connection probe(QStringLiteral("probe"));
+            probe.setConnectionString(required);
+            try {
+                probe.open();
+                m_ready = true;
+            } catch (const DbError&) {
+            }
+        }
+    }
+    ~ServerTls()
+    {
+        qunsetenv("PGSSLROOTCERT");
+        for (const char* setting : {"ssl", "ssl_cert_file", "ssl_key_file"})
+            m_admin.execute(QStringLiteral("ALTER SYSTEM RESET %1").arg(QLatin1String(setting)));
+        m_admin.scalar(QStringLiteral("SELECT pg_reload_conf()"));
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    Connection& m_admin;
+    QTemporaryDir m_dir;
+    bool m_ready = false;
+};
+
+}  // namespace
 
 class LoginTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<ServerTls> tls;
 
     // A settings file with the five values, the test database's where values
     // gives none (a null text), some of them left out.
-    void writeSettings(const QStringList& leaveOut = {}, const QStringList& values = {})
+    void writeSettings(const QStringList& leaveOut = {}, const QStringList& values = {}, const QString& sslMode = {})
     {
         const QStringList mine = {QStringLiteral("False"), db->user(), db->password(), db->catalog(), db->dataSource()};
         RegistryFile file;
@@ -32,6 +107,8 @@ class LoginTest : public QObject {
             if (!leaveOut.contains(loginValueNames()[i]))
                 file.setString(loginKeyPath(), loginValueNames()[i], i == 2 ? encodePassword(value) : value);
         }
+        if (!sslMode.isEmpty())
+            file.setString(loginKeyPath(), sslModeValueName(), sslMode);
         const QString path = db->scratch(QStringLiteral("login.reg"));
         file.save(path);
         setRegistryPath(path);
@@ -39,7 +116,11 @@ class LoginTest : public QObject {
 
 private slots:
     void initTestCase() { db = std::make_unique<TestDatabase>(); }
-    void cleanupTestCase() { db.reset(); }
+    void cleanupTestCase()
+    {
+        tls.reset();
+        db.reset();
+    }
     void cleanup() { releaseShared(); }
 
     // A second login leaves each connection open once.
@@ -101,6 +182,56 @@ private slots:
                            lite ? db->scratch(QStringLiteral("missing/none.db")) : QStringLiteral("127.0.0.1,1")});
         QVERIFY_THROWS_EXCEPTION(DbError, General().Login());
         QCOMPARE(Data().SqlServer.state(), 0);
+    }
+
+    // The TLS mode, a sixth value beside the five, reaches libpq: the
+    // server's certificate is checked as the mode says, and one for another
+    // name is refused in Portuguese.
+    void theTlsModeReachesTheServer_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("encrypted");  // 1 yes, 0 no, -1 refused
+        QTest::newRow("none stored: prefer") << ""
+                                             << "127.0.0.1" << 1;
+        QTest::newRow("disable") << "disable"
+                                 << "127.0.0.1" << 0;
+        QTest::newRow("require") << "require"
+                                 << "127.0.0.1" << 1;
+        QTest::newRow("verify-ca, another name") << "verify-ca"
+                                                 << "127.0.0.1" << 1;
+        QTest::newRow("verify-full") << "verify-full"
+                                     << "localhost" << 1;
+        QTest::newRow("verify-full, another name") << "verify-full"
+                                                   << "127.0.0.1" << -1;
+    }
+    void theTlsModeReachesTheServer()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, host);
+        QFETCH(int, encrypted);
+        if (test::engineUnderTest() == Engine::SQLite)
+            QSKIP("TLS is a server's");
+        if (!tls)
+            tls = std::make_unique<ServerTls>(db->connection(), db->connectionString());
+        QVERIFY(tls->ready());
+        const QString source = host + u',' + qEnvironmentVariable("QUOTAS_TEST_PG_PORT");
+        writeSettings({}, {QString(), QString(), QString(), QString(), source}, mode);
+        QString refusal;
+        try {
+            QVERIFY(General().Login());
+        } catch (const DbError& e) {
+            refusal = e.message();
+        }
+        if (encrypted >= 0) {
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+            QCOMPARE(Data().SqlServer.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toInt(), encrypted);
+            return;
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("o certificado TLS do servidor é para \"localhost\", não para \"127.0.0.1\""))
+                     && refusal.contains(QStringLiteral("quotas config --data-source localhost,"))
+                     && !refusal.contains(QStringLiteral("does not match")),
+                 qPrintable(refusal));
     }
 };
 

@@ -47,19 +47,6 @@ void requireStorable(const QString& option, const QString& value)
                              .arg(kLongestValue));
 }
 
-// The TLS mode given with --ssl-mode, checked; nothing when not given.
-std::optional<QString> givenSslMode(const Options& options)
-{
-    if (!options.isSet(QStringLiteral("ssl-mode")))
-        return std::nullopt;
-    const QString mode = options.value(QStringLiteral("ssl-mode")).trimmed().toLower();
-    if (!ConnectionTarget::sslModes().contains(mode))
-        throw UsageError(QStringLiteral("config: --ssl-mode deve ser disable, allow, prefer, require, verify-ca ou "
-                                        "verify-full, não \"%1\".")
-                             .arg(options.value(QStringLiteral("ssl-mode"))));
-    return mode;
-}
-
 // The TLS mode a file already holds (a password changed later must not
 // loosen it), else the default.
 QString storedSslMode(const RegistryFile& file)
@@ -84,7 +71,7 @@ int config(const QStringList& args)
         throw UsageError(QStringLiteral("config: falta --data-source."));
     for (const char* option : {"data-source", "catalog", "user", "security-info"})
         requireStorable(QLatin1String(option), options.value(QString::fromLatin1(option)));
-    const std::optional<QString> sslMode = givenSslMode(options);
+    const std::optional<QString> sslMode = sslModeOption(options, QStringLiteral("config"));
     // The password is stored in Base64, so any character of it passes, but
     // the stored form is longer than the password.
     // An SQLite file has no password to ask for.

@@ -38,6 +38,8 @@ int copiar(const QStringList& args)
     to.catalog = options.value(QStringLiteral("catalog")).trimmed();
     to.user = options.value(QStringLiteral("user"));
     to.password = passwordOption(options, QStringLiteral("copiar"), true);
+    const std::optional<QString> sslMode = sslModeOption(options, QStringLiteral("copiar"));
+    to.sslMode = sslMode.value_or(QString());
     if (to.dataSource.isEmpty() || to.catalog.isEmpty())
         throw UsageError(QStringLiteral("copiar: faltam --data-source ou --catalog."));
     Connection target(QStringLiteral("copiar"));
@@ -52,8 +54,9 @@ int copiar(const QStringList& args)
             std::fputs((line + u'\n').toUtf8().constData(), stderr);
         });
         // The password is not printed: the command reads it as config asks.
-        const QString command = QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --password-stdin")
-                                    .arg(shellWord(to.dataSource), shellWord(to.catalog), shellWord(to.user));
+        const QString command = QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3%4 --password-stdin")
+                                    .arg(shellWord(to.dataSource), shellWord(to.catalog), shellWord(to.user),
+                                         sslMode ? QStringLiteral(" --ssl-mode ") + *sslMode : QString());
         std::fputs((verification.text() + u'\n' + verification.indexes
                     + QStringLiteral("Cópia concluída e verificada. Para passar a usar o servidor:\n  ")
                     + command + u'\n')

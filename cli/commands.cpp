@@ -122,6 +122,7 @@ const std::vector<Command>& commands()
                                   "processos: prefira --password-stdin."},
                 {"password-stdin", nullptr, "Lê a palavra-passe da primeira linha da entrada padrão. Sem nenhuma das "
                                             "duas, num terminal, a palavra-passe é pedida sem aparecer no ecrã."},
+                {"ssl-mode", "MODO", "Ligação cifrada (TLS) ao servidor de destino, como em \"quotas config\"."},
             },
         },
         {

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "cli/commands.h"
+#include "platform/connection.h"
 
 namespace quotas::cli {
 
@@ -32,6 +33,18 @@ int Options::number(const QString& name, int low, int high) const
     if (!ok || n < low || n > high)
         throw UsageError(QStringLiteral("%1: --%2 deve ser um número entre %3 e %4.").arg(m_command, name).arg(low).arg(high));
     return n;
+}
+
+std::optional<QString> sslModeOption(const Options& options, const QString& command)
+{
+    if (!options.isSet(QStringLiteral("ssl-mode")))
+        return std::nullopt;
+    const QString mode = options.value(QStringLiteral("ssl-mode")).trimmed().toLower();
+    if (!ConnectionTarget::sslModes().contains(mode))
+        throw UsageError(QStringLiteral("%1: --ssl-mode deve ser disable, allow, prefer, require, verify-ca ou "
+                                        "verify-full, não \"%2\".")
+                             .arg(command, options.value(QStringLiteral("ssl-mode"))));
+    return mode;
 }
 
 }  // namespace quotas::cli

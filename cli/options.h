@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <optional>
 
 namespace quotas::cli {
 
@@ -22,5 +23,9 @@ private:
     QString m_command;
     QCommandLineParser m_parser;
 };
+
+// The TLS mode given with --ssl-mode, checked (a UsageError naming the
+// command otherwise); nothing when not given.
+std::optional<QString> sslModeOption(const Options& options, const QString& command);
 
 }  // namespace quotas::cli

@@ -41,7 +41,7 @@ class CopyTest : public QObject {
         // The password as a script gives it, out of the list of processes.
         return runQuotas(registry,
                          {"copiar", "--data-source", target.dataSource(), "--catalog", target.catalog(), "--user",
-                          target.user(), "--password-stdin"},
+                          target.user(), "--ssl-mode", "prefer", "--password-stdin"},
                          QProcessEnvironment::systemEnvironment(), target.password().toUtf8() + '\n');
     }
 
@@ -86,7 +86,8 @@ private slots:
         QCOMPARE(rowsText(target.connection(), "SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ux_tbquotas_movimentos_due'"),
                  QStringList{"1"});
         // The command that switches over reads the password as this one did, and never shows it.
-        QVERIFY2(out.endsWith(QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --password-stdin\n")
+        QVERIFY2(out.endsWith(QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --ssl-mode prefer "
+                                             "--password-stdin\n")
                                   .arg(target.dataSource(), target.catalog(), target.user()))
                      && !out.contains(target.password()),
                  qPrintable(out));

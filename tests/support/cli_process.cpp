@@ -5,11 +5,15 @@
 namespace quotas::test {
 
 QProcess* startQuotas(QObject* parent, const QString& registry, const QStringList& args,
-                      const QProcessEnvironment& environment)
+                      const QProcessEnvironment& environment, const std::optional<QByteArray>& input)
 {
     auto* p = new QProcess(parent);
     p->setProcessEnvironment(environment);
     p->start(QStringLiteral(QUOTAS_CLI_BINARY), QStringList{QStringLiteral("--registry"), registry} + args);
+    if (input) {
+        p->write(*input);
+        p->closeWriteChannel();
+    }
     return p;
 }
 
@@ -24,12 +28,8 @@ CliRun finishQuotas(QProcess* p, int timeoutMs)
 CliRun runQuotas(const QString& registry, const QStringList& args, const QProcessEnvironment& environment,
                  const QByteArray& input)
 {
-    QProcess p;
-    p.setProcessEnvironment(environment);
-    p.start(QStringLiteral(QUOTAS_CLI_BINARY), QStringList{QStringLiteral("--registry"), registry} + args);
-    p.write(input);
-    p.closeWriteChannel();
-    return finishQuotas(&p);
+    QObject owner;
+    return finishQuotas(startQuotas(&owner, registry, args, environment, input));
 }
 
 }  // namespace quotas::test

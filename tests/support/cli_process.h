@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QObject;
 class QProcess;
@@ -17,9 +18,11 @@ struct CliRun {
 };
 
 // Starts the quotas program built with the tests, reading the settings file
-// at registry; the caller waits with finishQuotas (two runs may overlap).
+// at registry, with input, when given, as its whole standard input; the
+// caller waits with finishQuotas (two runs may overlap).
 QProcess* startQuotas(QObject* parent, const QString& registry, const QStringList& args,
-                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                      const std::optional<QByteArray>& input = std::nullopt);
 CliRun finishQuotas(QProcess* process, int timeoutMs = 300000);
 
 // Runs it to the end, with input on its standard input.

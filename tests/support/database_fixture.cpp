@@ -2,10 +2,8 @@
 
 #include "import/csv_import_source.h"
 #include "platform/components.h"
-#include "platform/errors.h"
 #include "schema/schema.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -28,11 +26,7 @@ QStringList DatabaseFixture::everything()
 
 QString DatabaseFixture::writeFile(const QString& name, const QByteArray& bytes)
 {
-    const QString path = db->scratch(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw QuotasError(QStringLiteral("Cannot write ") + path);
-    return path;
+    return writeBytes(db->scratch(name), bytes);
 }
 
 QString DatabaseFixture::useImportFile(const QByteArray& bytes)

@@ -8,6 +8,9 @@
 #include "settings/registry_file.h"
 #include "settings/settings_location.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -64,6 +67,22 @@ void administer(const ServerSettings& s, const QString& statement)
 }
 
 }  // namespace
+
+QString writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw QuotasError(QStringLiteral("Cannot write ") + path);
+    return path;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QuotasError(QStringLiteral("Cannot read ") + path);
+    return file.readAll();
+}
 
 Engine engineUnderTest()
 {

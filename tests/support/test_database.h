@@ -8,6 +8,11 @@
 
 namespace quotas::test {
 
+// Writes a file holding bytes, its folder made first; returns its path.
+QString writeBytes(const QString& path, const QByteArray& bytes);
+// The bytes a file holds.
+QByteArray readBytes(const QString& path);
+
 // The engine this test process runs on: QUOTAS_TEST_ENGINE=sqlite|postgresql.
 Engine engineUnderTest();
 QString engineName();

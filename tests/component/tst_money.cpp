@@ -41,50 +41,30 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reading");
-        QTest::newRow("comma decimal") << "2800,50"
-                                       << "a 2800.5";
-        QTest::newRow("point decimal") << "2800.50"
-                                       << "a 2800.5";
-        QTest::newRow("grouped by points") << "2.800,50"
-                                           << "a 2800.5";
-        QTest::newRow("grouped by commas") << "1,234,567.89"
-                                           << "a 1234567.89";
-        QTest::newRow("grouped by spaces") << "2\u00a0800 000,5"
-                                           << "a 2800000.5";
-        QTest::newRow("whole number grouped") << "1.234.567"
-                                              << "a 1234567";
-        QTest::newRow("large keeps cents") << "99999999.99"
-                                           << "a 99999999.99";
-        QTest::newRow("sign and spaces") << " -3 "
-                                         << "a -3";
-        QTest::newRow("no whole part") << ",5"
-                                       << "a 0.5";
-        QTest::newRow("a thousand or one") << "1.000"
-                                           << "? 1000 1";
-        QTest::newRow("negative, either way") << "-2,500"
-                                              << "? -2500 -2.5";
-        QTest::newRow("thousands, or too many decimals") << "12,345"
-                                                         << "? 12345 -";
-        QTest::newRow("four digits before it") << "1234,567"
-                                               << "valor com mais de duas casas decimais";
-        QTest::newRow("leading zero") << "0.500"
-                                      << "valor com mais de duas casas decimais";
-        QTest::newRow("three decimals after groups") << "1.234,567"
-                                                     << "valor com mais de duas casas decimais";
-        QTest::newRow("group of two") << "2.80,50"
-                                      << "valor ilegível";
-        QTest::newRow("group at the start") << ".800,50"
-                                            << "valor ilegível";
-        QTest::newRow("separator after the decimal") << "2,800.5,0"
-                                                     << "valor ilegível";
-        QTest::newRow("letters") << "12a"
-                                 << "valor ilegível";
-        QTest::newRow("exponent") << "1e3"
-                                  << "valor ilegível";
-        QTest::newRow("sign alone") << "-"
-                                    << "valor ilegível";
-        QTest::newRow("blank") << "   "
-                               << "valor ilegível";
+        const auto row = [](const char* tag, const char* text, const char* reading) { QTest::newRow(tag) << text << reading; };
+        row("comma decimal", "2800,50", "a 2800.5");
+        row("point decimal", "2800.50", "a 2800.5");
+        row("grouped by points", "2.800,50", "a 2800.5");
+        row("grouped by commas", "1,234,567.89", "a 1234567.89");
+        row("grouped by spaces", "2\u00a0800 000,5", "a 2800000.5");
+        row("whole number grouped", "1.234.567", "a 1234567");
+        row("large keeps cents", "99999999.99", "a 99999999.99");
+        row("sign and spaces", " -3 ", "a -3");
+        row("no whole part", ",5", "a 0.5");
+        row("a thousand or one", "1.000", "? 1000 1");
+        row("negative, either way", "-2,500", "? -2500 -2.5");
+        row("thousands, or too many decimals", "12,345", "? 12345 -");
+        row("four digits before it", "1234,567", "valor com mais de duas casas decimais");
+        row("leading zero", "0.500", "valor com mais de duas casas decimais");
+        row("three decimals after groups", "1.234,567", "valor com mais de duas casas decimais");
+        row("four decimals", "8.1234", "valor com mais de duas casas decimais");
+        row("group of two", "2.80,50", "valor ilegível");
+        row("group at the start", ".800,50", "valor ilegível");
+        row("separator after the decimal", "2,800.5,0", "valor ilegível");
+        row("letters", "12a", "valor ilegível");
+        row("exponent", "1e3", "valor ilegível");
+        row("sign alone", "-", "valor ilegível");
+        row("blank", "   ", "valor ilegível");
     }
     void readsTypedAmounts()
     {
@@ -125,8 +105,7 @@ private slots:
         QTest::newRow("NaN as text") << QVariant("NaN") << "valor não finito (NaN)";
         QTest::newRow("largest amount") << QVariant(9999999999.99) << "n 9999999999.99";
         QTest::newRow("beyond it") << QVariant(-10000000000.0) << "valor fora dos limites de ±9.999.999.999,99 (-10000000000.00)";
-        QTest::newRow("2e23 as text") << QVariant("200000000000000000000000") << "valor fora dos limites de "
-                                                                                 "±9.999.999.999,99 (200000000000000000000000)";
+        QTest::newRow("2e23 as text") << QVariant("200000000000000000000000") << "valor fora dos limites de ±9.999.999.999,99 (200000000000000000000000)";
     }
     void readsStoredValues()
     {

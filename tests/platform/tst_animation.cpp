@@ -4,6 +4,7 @@
 #include "avi_writer.h"
 #include "filemove_scene.h"
 #include "platform/animation.h"
+#include "support/test_database.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -77,9 +78,7 @@ private slots:
 
     void shippedClipIsTheGeneratedOne()
     {
-        QFile shipped(QStringLiteral(QUOTAS_SOURCE_DIR "/data/filemove.avi"));
-        QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QCOMPARE(shipped.readAll(), bytesOf(clipgen::fileMoveScene(), Encoding::Rle8Delta));
+        QCOMPARE(test::readBytes(QStringLiteral(QUOTAS_SOURCE_DIR "/data/filemove.avi")), bytesOf(clipgen::fileMoveScene(), Encoding::Rle8Delta));
     }
 
     void refusesDamagedFiles_data()
@@ -126,13 +125,10 @@ private slots:
     void playsInALoopAndStopsWhereItIs()
     {
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("loop.avi")));
         Animation animation;
         clipgen::Clip clip = patterned(4, 4, 3);
         clip.microsecondsPerFrame = 10000;
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytesOf(clip, Encoding::Rle8Delta)) > 0);
-        file.close();
-        QVERIFY(animation.open(file.fileName()));
+        QVERIFY(animation.open(test::writeBytes(dir.filePath(QStringLiteral("loop.avi")), bytesOf(clip, Encoding::Rle8Delta))));
         QSignalSpy frames(&animation, &Animation::frameChanged);
         animation.play();
         QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 5, 5000);

@@ -7,7 +7,7 @@
 #include "settings/login.h"
 #include "support/database_fixture.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <functional>
 
@@ -35,26 +35,7 @@ class EngineErrorsTest : public QObject {
     std::unique_ptr<TestDatabase> db;
     Connection& c() { return db->connection(); }
 
-    // The test database's settings with some of them replaced.
-    QString settingsWith(const std::function<void(LoginSettings&)>& change) const
-    {
-        LoginSettings s{QStringLiteral("False"), db->user(), db->password(), db->catalog(), db->dataSource(), QString()};
-        change(s);
-        return connectionString(s);
-    }
-
-    static QString openFailure(const QString& connectionString)
-    {
-        Connection x(QStringLiteral("x"));
-        x.setConnectionString(connectionString);
-        try {
-            x.open();
-        } catch (const QuotasError& e) {
-            return e.message();
-        }
-        return QStringLiteral("(opened)");
-    }
-
+    // What the user reads when statement fails.
     static QString failure(const std::function<void()>& statement)
     {
         try {
@@ -63,6 +44,17 @@ class EngineErrorsTest : public QObject {
             return e.message();
         }
         return QStringLiteral("(no failure)");
+    }
+    // What opening the test database with some of its settings replaced tells.
+    QString openFailure(const std::function<void(LoginSettings&)>& change) const
+    {
+        LoginSettings s{QStringLiteral("False"), db->user(), db->password(), db->catalog(), db->dataSource(), QString()};
+        change(s);
+        return failure([&] {
+            Connection x(QStringLiteral("x"));
+            x.setConnectionString(connectionString(s));
+            x.open();
+        });
     }
 
     QString fileName() const { return QFileInfo(db->dataSource()).absoluteFilePath(); }
@@ -75,14 +67,9 @@ class EngineErrorsTest : public QObject {
     QString scenario(const QString& name)
     {
         if (name == "missing file")
-            return openFailure(settingsWith([&](LoginSettings& s) { s.dataSource = db->scratch("nada/quotas.db"); }));
-        if (name == "not a database") {
-            QFile garbage(db->scratch("lixo.db"));
-            garbage.open(QIODevice::WriteOnly);
-            garbage.write(QByteArray(8192, 'x'));
-            garbage.close();
-            return openFailure(settingsWith([&](LoginSettings& s) { s.dataSource = garbage.fileName(); }));
-        }
+            return openFailure([&](LoginSettings& s) { s.dataSource = db->scratch("nada/quotas.db"); });
+        if (name == "not a database")
+            return openFailure([&](LoginSettings& s) { s.dataSource = writeBytes(db->scratch("lixo.db"), QByteArray(8192, 'x')); });
         if (name == "read-only") {
             c().execute(QStringLiteral("PRAGMA query_only = 1"));
             const QString told = failure([&] { c().execute(QStringLiteral("DELETE FROM extras WHERE Field0 = ?"), {"x"}); });
@@ -119,11 +106,11 @@ class EngineErrorsTest : public QObject {
             return told;
         }
         if (name == "wrong password")
-            return openFailure(settingsWith([](LoginSettings& s) { s.password = QStringLiteral("errada"); }));
+            return openFailure([](LoginSettings& s) { s.password = QStringLiteral("errada"); });
         if (name == "missing database")
-            return openFailure(settingsWith([](LoginSettings& s) { s.catalog = QStringLiteral("nao_existe_quotas"); }));
+            return openFailure([](LoginSettings& s) { s.catalog = QStringLiteral("nao_existe_quotas"); });
         if (name == "refused")
-            return openFailure(settingsWith([](LoginSettings& s) { s.dataSource = QStringLiteral("127.0.0.1,1"); }));
+            return openFailure([](LoginSettings& s) { s.dataSource = QStringLiteral("127.0.0.1,1"); });
         if (name == "sent ahead") {
             Pipeline ahead(c());
             const int divide = ahead.prepare(QStringLiteral("SELECT 1 / $1::integer"));
@@ -141,52 +128,34 @@ private slots:
 
     void failuresAreToldInPortuguese_data()
     {
-        QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("told");     // all of these
         QTest::addColumn<QStringList>("english");  // none of these
-        // "%file" and "%server" stand for the database's file and server.
+        // The tag names the scenario; "%file" and "%server" stand for the database's file and server.
+        const auto row = [](const char* scenario, const QStringList& told, const QStringList& english) { QTest::newRow(scenario) << told << english; };
         if (engineUnderTest() == Engine::SQLite) {
-            QTest::newRow("missing file") << "missing file" << QStringList{"não existe", "quotas init-db", "nada/quotas.db"}
-                                          << QStringList{"unable to open"};
-            QTest::newRow("not a database") << "not a database"
-                                            << QStringList{"danificado ou não é uma base de dados SQLite", "lixo.db", "integrity_check"}
-                                            << QStringList{"file is not a database"};
+            row("missing file", {"não existe", "quotas init-db", "nada/quotas.db"}, {"unable to open"});
+            row("not a database", {"danificado ou não é uma base de dados SQLite", "lixo.db", "integrity_check"}, {"file is not a database"});
             // This account may write the file: the mode is not why (a file
             // the account may not write is in the command line's tests).
-            QTest::newRow("read-only") << "read-only"
-                                       << QStringList{"a base de dados %file não pôde ser escrita (código SQLite 8)",
-                                                      "só para leitura"}
-                                       << QStringList{"readonly", "chgrp"};
-            QTest::newRow("disk full") << "disk full" << QStringList{"%file está cheio", "nada desta operação foi gravado"}
-                                       << QStringList{"disk is full"};
-            QTest::newRow("busy") << "busy" << QStringList{"%file está ocupada", "tente de novo"} << QStringList{"locked"};
-            QTest::newRow("missing table") << "missing table" << QStringList{"falta a tabela tbNada", "quotas init-db"}
-                                           << QStringList{"no such table"};
-            QTest::newRow("raised on purpose") << "raised on purpose" << QStringList{"falha simulada"}
-                                               << QStringList{"constraint", "SQLite"};
+            row("read-only", {"a base de dados %file não pôde ser escrita (código SQLite 8)", "só para leitura"}, {"readonly", "chgrp"});
+            row("disk full", {"%file está cheio", "nada desta operação foi gravado"}, {"disk is full"});
+            row("busy", {"%file está ocupada", "tente de novo"}, {"locked"});
+            row("missing table", {"falta a tabela tbNada", "quotas init-db"}, {"no such table"});
+            row("raised on purpose", {"falha simulada"}, {"constraint", "SQLite"});
         } else {
-            QTest::newRow("wrong password") << "wrong password"
-                                            << QStringList{"%server recusou o utilizador", "palavra-passe", "quotas config"}
-                                            << QStringList{"password authentication", "FATAL"};
-            QTest::newRow("missing database")
-                << "missing database" << QStringList{"\"nao_existe_quotas\" não existe no servidor %server", "quotas init-db"}
-                << QStringList{"does not exist"};
-            QTest::newRow("refused") << "refused" << QStringList{"127.0.0.1 (porta 1) não aceita ligações"}
-                                     << QStringList{"Connection refused", "Is the server"};
-            QTest::newRow("missing table") << "missing table" << QStringList{"falta a tabela tbnada", "quotas init-db"}
-                                           << QStringList{"relation", "does not exist"};
-            QTest::newRow("raised on purpose") << "raised on purpose" << QStringList{"falha simulada"}
-                                               << QStringList{"ERROR", "CONTEXT", "P0001"};
-            QTest::newRow("sent ahead") << "sent ahead" << QStringList{"SQLSTATE 22012", "|22012"}
-                                        << QStringList{"division by zero"};
+            row("wrong password", {"%server recusou o utilizador", "palavra-passe", "quotas config"}, {"password authentication", "FATAL"});
+            row("missing database", {"\"nao_existe_quotas\" não existe no servidor %server", "quotas init-db"}, {"does not exist"});
+            row("refused", {"127.0.0.1 (porta 1) não aceita ligações"}, {"Connection refused", "Is the server"});
+            row("missing table", {"falta a tabela tbnada", "quotas init-db"}, {"relation", "does not exist"});
+            row("raised on purpose", {"falha simulada"}, {"ERROR", "CONTEXT", "P0001"});
+            row("sent ahead", {"SQLSTATE 22012", "|22012"}, {"division by zero"});
         }
     }
     void failuresAreToldInPortuguese()
     {
-        QFETCH(QString, name);
         QFETCH(QStringList, told);
         QFETCH(QStringList, english);
-        const QString message = scenario(name);
+        const QString message = scenario(QString::fromLatin1(QTest::currentDataTag()));
         for (QString words : told) {
             words.replace(QStringLiteral("%file"), fileName()).replace(QStringLiteral("%server"), serverName());
             QVERIFY2(message.contains(words), qPrintable(message));

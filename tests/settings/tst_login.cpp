@@ -42,10 +42,7 @@ public:
         const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
         openssl(QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "ca.key", "-out", "ca.crt", "-days", "2", "-subj", "/CN=Autoridade de teste"});
         openssl(QStringList{"req"} + ec + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"});
-        QFile names(m_dir.filePath("names.ext"));
-        QVERIFY(names.open(QIODevice::WriteOnly));
-        names.write("subjectAltName=DNS:localhost\n");
-        names.close();
+        test::writeBytes(m_dir.filePath("names.ext"), "subjectAltName=DNS:localhost\n");
         openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "server.crt",
                  "-days", "2", "-extfile", "names.ext"});
         const QByteArray key = QFile::encodeName(m_dir.filePath("server.key"));
@@ -192,18 +189,13 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("encrypted");  // 1 yes, 0 no, -1 refused
-        QTest::newRow("none stored: prefer") << ""
-                                             << "127.0.0.1" << 1;
-        QTest::newRow("disable") << "disable"
-                                 << "127.0.0.1" << 0;
-        QTest::newRow("require") << "require"
-                                 << "127.0.0.1" << 1;
-        QTest::newRow("verify-ca, another name") << "verify-ca"
-                                                 << "127.0.0.1" << 1;
-        QTest::newRow("verify-full") << "verify-full"
-                                     << "localhost" << 1;
-        QTest::newRow("verify-full, another name") << "verify-full"
-                                                   << "127.0.0.1" << -1;
+        const auto row = [](const char* tag, const char* mode, const char* host, int encrypted) { QTest::newRow(tag) << mode << host << encrypted; };
+        row("none stored: prefer", "", "127.0.0.1", 1);
+        row("disable", "disable", "127.0.0.1", 0);
+        row("require", "require", "127.0.0.1", 1);
+        row("verify-ca, another name", "verify-ca", "127.0.0.1", 1);
+        row("verify-full", "verify-full", "localhost", 1);
+        row("verify-full, another name", "verify-full", "127.0.0.1", -1);
     }
     void theTlsModeReachesTheServer()
     {

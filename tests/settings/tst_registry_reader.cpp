@@ -7,6 +7,7 @@
 #include "settings/registry_reader.h"
 #include "settings/settings_location.h"
 #include "support/scripted_boxes.h"
+#include "support/test_database.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,7 +27,7 @@ namespace {
 
 const QString kKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Nortavel\\Sindicato");
 
-QVariant query(QString path, QString value)
+QVariant query(QString path, QString value = QStringLiteral("dtUser"))
 {
     return QueryValue(path, value);
 }
@@ -38,11 +39,9 @@ class RegistryReaderTest : public QObject {
 
     QTemporaryDir dir;
 
-    QString writeFile(const QByteArray& bytes, const QString& name = QStringLiteral("settings.reg"))
+    QString writeFile(const QByteArray& bytes)
     {
-        const QString path = dir.filePath(name);
-        if (QFile f(path); f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(bytes);
+        const QString path = test::writeBytes(dir.filePath(QStringLiteral("settings.reg")), bytes);
         setRegistryPath(path);
         return path;
     }
@@ -97,6 +96,8 @@ private slots:
         QTest::newRow("value names ignore case") << "PLAIN" << QVariant(QStringLiteral("abc"));
         QTest::newRow("escapes") << "escaped" << QVariant(QStringLiteral("say \"hi\" \\ ok"));
         QTest::newRow("accents") << "accent" << QVariant(QStringLiteral("João €"));
+        // An expandable string in a version 5 file is written as UTF-16 bytes.
+        QTest::newRow("hex(2) over two lines") << "expand" << QVariant(QStringLiteral("João"));
         QTest::newRow("outside the code page") << "greek" << QVariant(QStringLiteral("?"));
         QTest::newRow("deleted value") << "gone" << null;
         QTest::newRow("missing value") << "nothing" << null;
@@ -109,6 +110,7 @@ private slots:
                                  "\"plain\"=\"abc\"\r\n\"lead\"=\"  abc\"\r\n\"trail\"=\"abc  \"\r\n\"spaces\"=\"   \"\r\n"
                                  "\"empty\"=\"\"\r\n\"v254\"=\"%2\"\r\n\"v255\"=\"%3\"\r\n"
                                  "\"escaped\"=\"say \\\"hi\\\" \\\\ ok\"\r\n\"accent\"=\"João €\"\r\n\"greek\"=\"Ω\"\r\n"
+                                 "\"expand\"=hex(2):4a,00,6f,00,\\\r\n  e3,00,6f,00,00,00\r\n"
                                  "\"gone\"=\"x\"\r\n\"gone\"=-\r\n")
                       .arg(kKey, QString(254, u'a'), QString(255, u'a'))
                       .toUtf8());
@@ -123,13 +125,12 @@ private slots:
         writeFile("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nortavel\\Sindicato]\r\n"
                   "\"dtUser\"=\"sa\"\r\n");
         ScriptedBoxes boxes;
-        QCOMPARE(query(QStringLiteral("HKEY_LOCAL_MACHINE\\software\\nortavel\\SINDICATO"), QStringLiteral("dtuser")).toString(),
-                 QStringLiteral("sa"));
-        QVERIFY(isNullMarker(query(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Outro"), QStringLiteral("dtUser"))));
-        QVERIFY(isNullMarker(query(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Nortavel\\Sindicato"), QStringLiteral("dtUser"))));
-        QVERIFY(isEmptyVariant(query(QStringLiteral("HKEY_NOWHERE\\SOFTWARE"), QStringLiteral("dtUser"))));
+        QCOMPARE(query(QStringLiteral("HKEY_LOCAL_MACHINE\\software\\nortavel\\SINDICATO"), QStringLiteral("dtuser")).toString(), QStringLiteral("sa"));
+        QVERIFY(isNullMarker(query(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Outro"))));
+        QVERIFY(isNullMarker(query(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Nortavel\\Sindicato"))));
+        QVERIFY(isEmptyVariant(query(QStringLiteral("HKEY_NOWHERE\\SOFTWARE"))));
         QVERIFY(boxes.shown.isEmpty());
-        QVERIFY(isEmptyVariant(query(QStringLiteral("HKEY_LOCAL_MACHINE\\"), QStringLiteral("dtUser"))));
+        QVERIFY(isEmptyVariant(query(QStringLiteral("HKEY_LOCAL_MACHINE\\"))));
         QCOMPARE(boxes.shown.size(), 1);
         // A key path is rewritten to its sub key: callers pass a copy.
         QString path = kKey;
@@ -137,59 +138,40 @@ private slots:
         QueryValue(path, name);
         QCOMPARE(path, QStringLiteral("SOFTWARE\\Nortavel\\Sindicato"));
         setRegistryPath(dir.filePath(QStringLiteral("absent.reg")));
-        QVERIFY(isNullMarker(query(kKey, QStringLiteral("dtUser"))));
+        QVERIFY(isNullMarker(query(kKey)));
         writeFile("this is not a registry export\n");
-        QVERIFY(isNullMarker(query(kKey, QStringLiteral("dtUser"))));
+        QVERIFY(isNullMarker(query(kKey)));
     }
 
-    void exportFormats_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        const QString body = QStringLiteral("\r\n[%1]\r\n\"dtUser\"=\"João\"\r\n").arg(kKey);
-        QStringEncoder utf16(QStringEncoder::Utf16LE);
-        const QByteArray wide = QByteArray("\xFF\xFE") + QByteArray(utf16(QStringLiteral("Windows Registry Editor Version 5.00") + body));
-        QStringEncoder latin1(QStringEncoder::Latin1);
-        QTest::newRow("version 5 in UTF-16") << wide;
-        QTest::newRow("version 5 in UTF-8 with BOM")
-            << QByteArray("\xEF\xBB\xBF") + (QStringLiteral("Windows Registry Editor Version 5.00") + body).toUtf8();
-        QTest::newRow("REGEDIT4 in the ANSI code page") << QByteArray(latin1(QStringLiteral("REGEDIT4") + body));
-        // An expandable string in a version 5 file is written as UTF-16 bytes.
-        QTest::newRow("hex(2) over two lines")
-            << QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[%1]\r\n\"dtUser\"=hex(2):4a,00,6f,00,\\\r\n  e3,00,6f,00,00,00\r\n")
-                   .arg(kKey)
-                   .toUtf8();
-    }
-    void exportFormats()
-    {
-        QFETCH(QByteArray, bytes);
-        writeFile(bytes);
-        QCOMPARE(query(kKey, QStringLiteral("dtUser")).toString(), QStringLiteral("João"));
-    }
-
-    // Regression: a file from the registry editor (UTF-16 with its mark,
-    // CRLF) was written back as UTF-8.
+    // A file as an administrator brings it is read as its mark or header
+    // says and written back as it was: its encoding and mark, its line
+    // ends, its mode and every other key. Regression: a file from the
+    // registry editor (UTF-16 with its mark, CRLF) was written back as UTF-8.
     void writingKeepsTheFileAsItWas_data()
     {
         QTest::addColumn<QString>("header");
-        QTest::addColumn<QString>("encoding");  // UTF-16LE, UTF-8 or Windows-1252
+        QTest::addColumn<QByteArray>("mark");
         QTest::addColumn<QString>("end");
-        QTest::newRow("registry editor: UTF-16, CRLF") << u"Windows Registry Editor Version 5.00"_s << u"UTF-16LE"_s << u"\r\n"_s;
-        QTest::newRow("UTF-8, LF") << u"Windows Registry Editor Version 5.00"_s << u"UTF-8"_s << u"\n"_s;
-        QTest::newRow("REGEDIT4, ANSI, CRLF") << u"REGEDIT4"_s << u"Windows-1252"_s << u"\r\n"_s;
+        const QString v5 = u"Windows Registry Editor Version 5.00"_s;
+        QTest::newRow("registry editor: UTF-16, CRLF") << v5 << QByteArray("\xFF\xFE") << u"\r\n"_s;
+        QTest::newRow("UTF-8, LF") << v5 << QByteArray() << u"\n"_s;
+        QTest::newRow("UTF-8 with its mark, CRLF") << v5 << QByteArray("\xEF\xBB\xBF") << u"\r\n"_s;
+        QTest::newRow("REGEDIT4, ANSI, CRLF") << u"REGEDIT4"_s << QByteArray() << u"\r\n"_s;
     }
     void writingKeepsTheFileAsItWas()
     {
         QFETCH(QString, header);
-        QFETCH(QString, encoding);
+        QFETCH(QByteArray, mark);
         QFETCH(QString, end);
         const QString text = QStringList{header, "", "[HKEY_CURRENT_USER\\Outro]", "\"x\"=dword:0000002a", "@=\"padrão\"",
                                          "\"e\"=hex(2):4a,00,6f,00,\\", "  e3,00,00,00", "[HKEY_CURRENT_USER\\Outro\\Sub]",
-                                         "\"s\"=\"ç\"", "", QStringLiteral("[%1]").arg(kKey), "\"dtUser\"=\"old\"", ""}
+                                         "\"s\"=\"ç\"", "", QStringLiteral("[%1]").arg(kKey), "\"dtUser\"=\"João\"", ""}
                                  .join(end);
-        const bool wide = encoding == "UTF-16LE";
-        QStringEncoder encoder(wide ? QStringEncoder::Utf16LE : QStringEncoder::Latin1);
-        const QByteArray bytes = encoding == "UTF-8" ? text.toUtf8() : QByteArray(wide ? "\xFF\xFE" : "") + QByteArray(encoder(text));
-        const QString path = writeFile(bytes);
+        const auto encoding = mark == "\xFF\xFE" ? QStringConverter::Utf16LE : header == "REGEDIT4" ? QStringConverter::Latin1
+                                                                                                    : QStringConverter::Utf8;
+        QStringEncoder encoder(encoding);
+        const QString path = writeFile(mark + QByteArray(encoder(text)));
+        QCOMPARE(query(kKey).toString(), QStringLiteral("João"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         const RegistryFile before = RegistryFile::load(path);
         RegistryFile file = RegistryFile::load(path);
@@ -199,14 +181,12 @@ private slots:
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0640u);  // as the administrator left it
-        QFile written(path);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        const QByteArray after = written.readAll();
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        const QString afterText = wide ? QString(decoder(after.mid(2))) : QString::fromLatin1(after);
-        QVERIFY(after.startsWith(wide ? "\xFF\xFE" : "") && afterText.startsWith(header + end + end + "[HKEY_CURRENT_USER"));
+        const QByteArray after = test::readBytes(path);
+        QStringDecoder decoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
+        const QString afterText = decoder(after.mid(mark.size()));
+        QVERIFY(after.startsWith(mark) && afterText.startsWith(header + end + end + "[HKEY_CURRENT_USER"));
         QCOMPARE(afterText.count(QStringLiteral("\r\n")), end == "\n" ? 0 : afterText.count(u'\n'));
-        QCOMPARE(query(kKey, QStringLiteral("dtUser")).toString(), QStringLiteral("João \"quoted\" \\ value"));
+        QCOMPARE(query(kKey).toString(), QStringLiteral("João \"quoted\" \\ value"));
         // Regression: a leading U+FEFF of the password was taken for a byte order mark.
         QCOMPARE(decodePassword(query(kKey, QStringLiteral("dtPassword")).toString()), QStringLiteral("\uFEFFpá;ss"));
         QCOMPARE(decodePassword(QStringLiteral("typed by hand")), QStringLiteral("typed by hand"));

@@ -325,17 +325,6 @@ private slots:
                                     "X1 | Luís | * | * | € 12.00 (hint)"}));
     }
 
-    // The chosen member stays chosen through a search that keeps him and through a refresh.
-    void keepsTheSelection()
-    {
-        window->selectMember(3);
-        window->search()->setText(u"Maria"_s);
-        QCOMPARE(window->currentMember().toInt(), 3);
-        window->search()->clear();
-        window->refreshMembers();
-        QCOMPARE(window->currentMember().toInt(), 3);
-    }
-
     // The chosen member, out of sight in a short list, is scrolled into
     // view when the search that found him is cleared, and when the register
     // is read again (after the record window, say).

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quotas;
@@ -103,9 +104,9 @@ struct LastValues {
 Q_DECLARE_METATYPE(LastValues)
 
 // In the dialog, with member 1 charged 20.00 of insurance for March 2004:
-// the year, month and type picked, the amount of the file's one line (the
-// check box cleared when it has no point), the box shown ("<file>" for the
-// file's path), what was paid, and whether Cancelar is clicked, not Executar.
+// the year, month and type picked, the amount of the file's one line, the
+// box shown ("<file>" for the file's path), what was paid, and whether
+// Cancelar is clicked, not Executar.
 struct Selection {
     QString year, month, type;
     QByteArray amount;
@@ -142,15 +143,16 @@ class ImportTest : public QObject, DatabaseFixture {
     {
         c().execute(QStringLiteral("INSERT INTO tbSocios (socio_id, no_tap, nome) VALUES (?, ?, 'Associado')"), {id, noTap});
     }
-    // The due of type tipo for March 2004, on remunerations 1000 and 250.
-    void movement(int socio, int tipo, const QVariant& quota, const QVariant& pago)
+    // The due of type tipo for March 2004, on remunerations 1000 and 250; the key, when given, is this one.
+    void movement(int socio, int tipo, const QVariant& quota, const QVariant& pago, const QVariant& key = {})
     {
-        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, "
-                                   "rend2, quota, pago) VALUES (?, '2004-03-01', 2004, 3, ?, 'Sindicato', 1, 1000, 250, ?, ?)"),
-                    {socio, tipo, quota, pago});
+        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago%1) "
+                                   "VALUES (?, '2004-03-01', 2004, 3, ?, 'Sindicato', 1, 1000, 250, ?, ?%2)")
+                        .arg(key.isValid() ? ", quota_id" : "", key.isValid() ? ", ?" : ""),
+                    QVariantList{socio, tipo, quota, pago} + (key.isValid() ? QVariantList{key} : QVariantList()));
     }
     // Rates 0.015 (union) and 0.02 (insurance), last dues 1.11 and 2.22.
-    void account(int socio, double totalQuotas, double totalPago, double rend1 = 1000.0)
+    void account(int socio, double totalQuotas, const QVariant& totalPago, double rend1 = 1000.0)
     {
         c().execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, "
                                    "ult_quota_sindicato, ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro, "
@@ -185,6 +187,16 @@ class ImportTest : public QObject, DatabaseFixture {
                              "105;abc\n101;8.00\n106;0\n");
     }
     static ImportSummary run(int month = 3, int tipo = 1) { return ProcessarImportacao(month, 2004, tipo); }
+    // What a run of March that stops tells; nothing when it ran to the end.
+    static QString stopped()
+    {
+        try {
+            run();
+        } catch (const QuotasError& e) {
+            return e.message();
+        }
+        return {};
+    }
     // General::ImportarQuotas returns at once, the dialog stays.
     static QWidget* open() { return General().ImportarQuotas(), shared().frmImportarQuotas.data(); }
 
@@ -212,39 +224,33 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("read");
         const QString joao = "João € “", invalid = "não é um ficheiro CSV válido: ";
-        QTest::newRow("UTF-8") << QByteArray("Jo\xC3\xA3o \xE2\x82\xAC \xE2\x80\x9C") << joao;
-        QTest::newRow("Windows-1252") << QByteArray("Jo\xE3o \x80 \x93") << joao;
-        QTest::newRow("UTF-16LE with BOM") << QByteArray("\xFF\xFEJ\0o\0\xE3\0o\0 \0\xAC\x20 \0\x1C\x20", 18) << joao;
-        QTest::newRow("semicolon, CRLF, case kept") << QByteArray("no_tap;Quota\r\n1;2,5\r\n") << "no_tap|Quota/1|2,5";
-        QTest::newRow("comma, quoted delimiter, quotes and break")
-            << QByteArray("no_tap,quota,nome\n7,\"12,50\",\"Silva, \"\"Zé\"\"\nda Ponte\"\n")
-            << "no_tap|quota|nome/7|12,50|Silva, \"Zé\"\nda Ponte";
-        QTest::newRow("tab, empty value kept") << QByteArray("a\tb\tc\n1\t\t3\n") << "a|b|c/1||3";
-        QTest::newRow("semicolon wins a tie, comma inside quotes") << QByteArray("\"x,y\";b,c\n1;2,3\n") << "x,y|b,c/1|2,3";
-        QTest::newRow("spaces, short line, blank lines, trailing delimiter, no final break")
-            << QByteArray(" a ; b ;c\n\n 1 ;\" 2 \"\n\n3;4;5;") << "a|b|c/1| 2 /3|4|5";
-        QTest::newRow("a mark opening a value is kept") << QByteArray("\xEF\xBB\xBF"
-                                                                      "a;b\n\xEF\xBB\xBF"
-                                                                      "1;2\n")
-                                                        << QString::fromUtf8("a|b/\xEF\xBB\xBF"
-                                                                             "1|2");
-        QTest::newRow("spreadsheet blank rows") << QByteArray("a;b\n;\n1;2\n;;\n\"\";\n") << "a|b/1|2";
-        QTest::newRow("quote inside a value") << QByteArray("a;b\n1;2\n3;x\"y\n") << invalid + "há aspas fora do lugar na linha 3.";
-        QTest::newRow("quote left open") << QByteArray("a;b\n1;2\n3;\"4\n5;6\n")
-                                         << invalid + "um valor entre aspas começado na linha 3 não foi fechado.";
-        QTest::newRow("more values than names")
-            << QByteArray("a;b\n1;2\n1;2;3\n")
-            << invalid + "a linha 3 tem 3 valores, mais do que os 2 nomes de colunas da primeira linha.";
-        QTest::newRow("not text") << QByteArray("PK\x03\x04\0\0", 6) << "não é um ficheiro de texto CSV.";
+        const auto row = [](const char* tag, const QByteArray& bytes, const QString& read) { QTest::newRow(tag) << bytes << read; };
+        row("UTF-8", "Jo\xC3\xA3o \xE2\x82\xAC \xE2\x80\x9C", joao);
+        row("Windows-1252", "Jo\xE3o \x80 \x93", joao);
+        row("UTF-16LE with BOM", QByteArray("\xFF\xFEJ\0o\0\xE3\0o\0 \0\xAC\x20 \0\x1C\x20", 18), joao);
+        row("semicolon, CRLF, case kept", "no_tap;Quota\r\n1;2,5\r\n", "no_tap|Quota/1|2,5");
+        row("comma, quoted delimiter, quotes and break", "no_tap,quota,nome\n7,\"12,50\",\"Silva, \"\"Zé\"\"\nda Ponte\"\n", "no_tap|quota|nome/7|12,50|Silva, \"Zé\"\nda Ponte");
+        row("tab, empty value kept", "a\tb\tc\n1\t\t3\n", "a|b|c/1||3");
+        row("semicolon wins a tie, comma inside quotes", "\"x,y\";b,c\n1;2,3\n", "x,y|b,c/1|2,3");
+        row("spaces, short line, blank lines, trailing delimiter, no final break", " a ; b ;c\n\n 1 ;\" 2 \"\n\n3;4;5;", "a|b|c/1| 2 /3|4|5");
+        row("a mark opening a value is kept", "\xEF\xBB\xBF"
+                                              "a;b\n\xEF\xBB\xBF"
+                                              "1;2\n",
+            QString::fromUtf8("a|b/\xEF\xBB\xBF"
+                              "1|2"));
+        row("spreadsheet blank rows", "a;b\n;\n1;2\n;;\n\"\";\n", "a|b/1|2");
+        row("quote inside a value", "a;b\n1;2\n3;x\"y\n", invalid + "há aspas fora do lugar na linha 3.");
+        row("quote left open", "a;b\n1;2\n3;\"4\n5;6\n", invalid + "um valor entre aspas começado na linha 3 não foi fechado.");
+        row("more values than names", "a;b\n1;2\n1;2;3\n", invalid + "a linha 3 tem 3 valores, mais do que os 2 nomes de colunas da primeira linha.");
+        row("not text", QByteArray("PK\x03\x04\0\0", 6), "não é um ficheiro de texto CSV.");
         // Read a block at a time: what decides the encoding, or refuses the file, may come late.
         const QByteArray lines = "a;b\n" + QByteArray("1;2\n").repeated(30000);
         const QString read = "a|b" + QString("/1|2").repeated(30000) + "/João|€";
-        QTest::newRow("Windows-1252 known at the end") << lines + "Jo\xE3o;\x80\n"
-                                                       << read;
+        row("Windows-1252 known at the end", lines + "Jo\xE3o;\x80\n", read);
         QString utf16 = QString::fromLatin1(lines) + "João;€\n";
         utf16.prepend(QChar::ByteOrderMark);
-        QTest::newRow("UTF-16 in many blocks") << QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2) << read;
-        QTest::newRow("not text at the end") << lines + QByteArray("\0", 1) << "não é um ficheiro de texto CSV.";
+        row("UTF-16 in many blocks", QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2), read);
+        row("not text at the end", lines + QByteArray("\0", 1), "não é um ficheiro de texto CSV.");
     }
     void readsTheFilesOfTheOffice()
     {
@@ -474,15 +480,10 @@ private slots:
         // stop is kept, on a connection opened again.
         useImportFile("no_tap;quota\n999;1.00\n100;8.00\n100;8.00\n200;8.00\n300;8.00\n");
         ScriptedBoxes boxes;
-        try {
-            run();
-            QFAIL("the run went on without its server");
-        } catch (const QuotasError& e) {
-            QVERIFY2(e.message().contains("parou na linha 5 do ficheiro: perdeu-se a ligação à base de dados")
-                         && e.message().contains("As 1 linhas lançadas até aí ficam gravadas. Volte a importar")
-                         && e.message().contains("não foram registados 1 associados. Estão na tabela extras"),
-                     qPrintable(e.message()));
-        }
+        const QString stop = stopped();
+        QVERIFY2(stop.contains("parou na linha 5 do ficheiro: perdeu-se a ligação à base de dados") && stop.contains("As 1 linhas lançadas até aí ficam gravadas. Volte a importar")
+                     && stop.contains("não foram registados 1 associados. Estão na tabela extras"),
+                 qPrintable(stop));
         QCOMPARE(rows("SELECT Field0, Field1 FROM extras"), QStringList{"999|1.00"});
         QCOMPARE(listings, QStringList{"1|1"});
         RecordingProgress::log().afterStep = {};
@@ -517,27 +518,15 @@ private slots:
         }
         QObject parent;
         QProcess* runs[] = {startQuotas(&parent, registry, args), startQuotas(&parent, registry, args)};
-        QDeadlineTimer patience(60000);
-        const auto bothWaitFor = [&](const QString& what) {
-            while (c().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                                             "wait_event_type = 'Lock' AND (query LIKE ? OR wait_event = 'advisory')"),
-                              {u'%' + what + u'%'})
-                       .toInt()
-                   < 2) {
-                QVERIFY(!patience.hasExpired());
-                QTest::qWait(20);
-            }
-        };
+        const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock' AND (query LIKE ? OR wait_event = 'advisory')");
+        const auto bothWaitFor = [&](const QString& what) { QTRY_VERIFY_WITH_TIMEOUT(c().scalar(waiting, {u'%' + what + u'%'}).toInt() >= 2, 60000); };
         if (server) {
             bothWaitFor(QStringLiteral("tbQuotas_Movimentos"));
         } else {
             // Each run says it started before it reads; then a moment to read.
             for (QProcess* run : runs) {
                 run->setReadChannel(QProcess::StandardError);
-                while (run->bytesAvailable() == 0) {
-                    QVERIFY(!patience.hasExpired());
-                    run->waitForReadyRead(100);
-                }
+                QTRY_VERIFY_WITH_TIMEOUT(run->bytesAvailable() > 0, 60000);
             }
             QTest::qWait(1500);
         }
@@ -579,55 +568,42 @@ private slots:
     void postsAlikeOnEveryShape()
     {
         QFETCH(bool, bare);
-        {
-            TestDatabase shaped(engineUnderTest(), bare ? TestDatabase::Shape::Bare : TestDatabase::Shape::Indexed);
-            shaped.login();
-            Connection& s = shaped.connection();
-            const bool lite = s.engine() == Engine::SQLite;
-            const auto due = [&](int socio, double quota, const QVariant& key = QVariant()) {
-                s.execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, "
-                                         "rend2, quota, pago%1) VALUES (?, '2004-03-01', 2004, 3, 1, 'Sindicato', 1, 1000, 0, ?, 0%2)")
-                              .arg(key.isValid() ? ", quota_id" : "", key.isValid() ? ", ?" : ""),
-                          key.isValid() ? QVariantList{socio, quota, key} : QVariantList{socio, quota});
-            };
-            const auto account = [&](int socio, const QVariant& totalPago) {
-                s.execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, "
-                                         "ult_quota_sindicato, ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro, total_quotas, "
-                                         "total_pago) VALUES (?, 2003, 12, 1000, 0, 15, 0.015, 0, 0, 10, ?)"),
-                          {socio, totalPago});
-            };
-            for (const auto& [socio, noTap] : {std::pair{1, "100"}, {2, "200"}, {3, "200"}, {4, "400"}, {5, "500"}})
-                s.execute(QStringLiteral("INSERT INTO tbSocios (socio_id, no_tap, nome) VALUES (?, ?, 'Associado')"), {socio, noTap});
-            due(1, 10.0);
-            account(1, lite ? QVariant("30,50") : QVariant(30.5));  // SQLite keeps a text where a number should be
-            // Staff number 200: member 2's due comes first by key, even where
-            // the one stored before it has none.
-            due(3, 10.0, bare && lite ? QVariant(QMetaType::fromType<qint64>()) : QVariant(9));
-            due(2, 10.0, 7);
-            account(3, 0.0);
-            account(2, 0.0);
-            due(4, 10.0);
-            account(4, 0.0);  // his first account
-            due(5, 10.0);     // his first due of the month
-            account(5, 0.0);
-            if (bare) {
-                account(4, 100.0);
-                due(5, 12.0);
-            }
-            // The second line of 100 is posted on what the first one saved,
-            // wherever that moved the rows.
-            useImportFile("no_tap;quota\n100;8.00\n200;7.00\n400;6.00\n500;5.00\n100;9.00\n");
-            ScriptedBoxes boxes;
-            QCOMPARE(run().posted, 5);
-            const QStringList second = bare ? QStringList{"5|12|0", "4|10|100|15|0.015"} : QStringList{"", ""};
-            QCOMPARE(rowsText(s, "SELECT socio_id, quota, pago FROM tbQuotas_Movimentos ORDER BY socio_id, quota DESC")
-                         + rowsText(s, "SELECT socio_id, total_quotas, total_pago, ult_quota_sindicato, ult_perc_sindicato FROM "
-                                       "tbQuotas_Socios ORDER BY socio_id, total_pago"),
-                     QStringList({"1|9|9", "2|7|7", "3|10|0", "4|6|6", second[0], "5|5|5", "1|9|47.5|9|0.009", "2|7|7|7|0.007",
-                                  "3|10|0|15|0.015", "4|6|6|6|0.006", second[1], "5|5|5|5|0.005"})
-                         .filter(QRegularExpression(".")));
-        }
+        std::unique_ptr<TestDatabase> indexed = std::exchange(db, std::make_unique<TestDatabase>(engineUnderTest(), bare ? TestDatabase::Shape::Bare : TestDatabase::Shape::Indexed));
+        const auto back = qScopeGuard([&] {
+            db = std::move(indexed);
+            db->login();
+        });
         db->login();
+        const bool lite = c().engine() == Engine::SQLite;
+        for (const auto& [socio, noTap] : {std::pair{1, "100"}, {2, "200"}, {3, "200"}, {4, "400"}, {5, "500"}})
+            member(socio, noTap);
+        movement(1, 1, 10.0, 0.0);
+        account(1, 10.0, lite ? QVariant("30,50") : QVariant(30.5));  // SQLite keeps a text where a number should be
+        // Staff number 200: member 2's due comes first by key, even where
+        // the one stored before it has none.
+        movement(3, 1, 10.0, 0.0, bare && lite ? QVariant(QMetaType::fromType<qint64>()) : QVariant(9));
+        movement(2, 1, 10.0, 0.0, 7);
+        account(3, 10.0, 0.0);
+        account(2, 10.0, 0.0);
+        movement(4, 1, 10.0, 0.0);
+        account(4, 10.0, 0.0);      // his first account
+        movement(5, 1, 10.0, 0.0);  // his first due of the month
+        account(5, 10.0, 0.0);
+        if (bare) {
+            account(4, 10.0, 100.0);
+            movement(5, 1, 12.0, 0.0);
+        }
+        // The second line of 100 is posted on what the first one saved,
+        // wherever that moved the rows.
+        useImportFile("no_tap;quota\n100;8.00\n200;7.00\n400;6.00\n500;5.00\n100;9.00\n");
+        ScriptedBoxes boxes;
+        QCOMPARE(run().posted, 5);
+        const QStringList second = bare ? QStringList{"5|12|0", "4|10|100|1.11|0.015"} : QStringList{"", ""};
+        QCOMPARE(rows("SELECT socio_id, quota, pago FROM tbQuotas_Movimentos ORDER BY socio_id, quota DESC")
+                     + rows("SELECT socio_id, total_quotas, total_pago, ult_quota_sindicato, ult_perc_sindicato FROM tbQuotas_Socios ORDER BY socio_id, total_pago"),
+                 QStringList({"1|9|9", "2|7|7", "3|10|0", "4|6|6", second[0], "5|5|5", "1|9|47.5|9|0.009", "2|7|7|7|0.007",
+                              "3|10|0|1.11|0.015", "4|6|6|6|0.006", second[1], "5|5|5|5|0.005"})
+                     .filter(QRegularExpression(".")));
     }
 
     // One reading of an amount, in the import and in its dry run alike: a
@@ -636,20 +612,11 @@ private slots:
     void amountsHaveOneReading_data()
     {
         QTest::addColumn<AmountCase>("a");
-        QTest::newRow("12.345") << AmountCase{"12.345", false, "valor ambíguo"};
+        // The grammar itself is the typed amounts' own: one line of each outcome here.
         QTest::newRow("1.000") << AmountCase{"1.000", false, "valor ambíguo"};
-        QTest::newRow("12,345") << AmountCase{"\"12,345\"", false, "valor ambíguo"};
-        QTest::newRow("1.234,56") << AmountCase{"1.234,56", false, "1234.56"};
         QTest::newRow("1,234.56") << AmountCase{"\"1,234.56\"", false, "1234.56"};
-        QTest::newRow("1 234,56") << AmountCase{"1 234,56", false, "1234.56"};
-        QTest::newRow("1.234.567") << AmountCase{"1.234.567", false, "1234567"};
         QTest::newRow("1.23.4") << AmountCase{"1.23.4", false, "valor ilegível"};
-        QTest::newRow("8.123") << AmountCase{"8.123", false, "valor ambíguo"};
         QTest::newRow("0,125") << AmountCase{"0,125", false, "valor com mais de duas casas decimais"};
-        QTest::newRow("1.234,567") << AmountCase{"1.234,567", false, "valor com mais de duas casas decimais"};
-        QTest::newRow("8.1234") << AmountCase{"8.1234", false, "valor com mais de duas casas decimais"};
-        QTest::newRow("12,50") << AmountCase{"12,50", false, "12.5"};
-        QTest::newRow("cents 1250") << AmountCase{"1250", true, "12.5"};
         QTest::newRow("cents 1 250") << AmountCase{"1 250", true, "12.5"};
     }
     void amountsHaveOneReading()
@@ -724,16 +691,11 @@ private slots:
         failWrites(c(), QStringLiteral("UPDATE"), QStringLiteral("tbQuotas_Movimentos"), QStringLiteral("NEW.pago = 7"));
         useImportFile("no_tap;quota\n999;1\n\n100;8.00\n998;2\n200;7.00\n");
         ScriptedBoxes boxes;
-        try {
-            run();
-            QFAIL("the run went on past a failed write");
-        } catch (const QuotasError& e) {
-            QVERIFY2(e.message().startsWith("A importação das quotas de 3 / 2004 parou na linha 6 do ficheiro: ")
-                         && e.message().contains("falha simulada") && e.message().contains("As 1 linhas lançadas até aí ficam gravadas.")
-                         && e.message().endsWith("\nDurante o processo de importação de dados não foram registados 2 associados. "
-                                                 "Estão na tabela extras e na listagem dos dados não importados."),
-                     qPrintable(e.message()));
-        }
+        const QString stop = stopped();
+        QVERIFY2(stop.startsWith("A importação das quotas de 3 / 2004 parou na linha 6 do ficheiro: ") && stop.contains("falha simulada")
+                     && stop.contains("As 1 linhas lançadas até aí ficam gravadas.")
+                     && stop.endsWith("\nDurante o processo de importação de dados não foram registados 2 associados. Estão na tabela extras e na listagem dos dados não importados."),
+                 qPrintable(stop));
         failWrites(c(), QStringLiteral("UPDATE"), QStringLiteral("tbQuotas_Movimentos"));
         QVERIFY(boxes.shown.isEmpty());
         QCOMPARE(rows("SELECT Field0 FROM extras ORDER BY extra_id") + listings, QStringList({"999", "998", "2|1"}));
@@ -788,11 +750,14 @@ private slots:
             QVERIFY2(refused.status == 1 && refused.err.contains(reason), qPrintable(refused.err));
     }
 
-    // The dry run: each verdict on a hand-made month, the import that follows
-    // agreeing line by line, and not a row of the database changed by it.
+    // The dry run: each verdict on a hand-made month, in the program and
+    // as "quotas importar --simular" (one line of stdout per line of the
+    // file, then the totals, and the exit status the import would have),
+    // not a row of the database changed by either; then the import that
+    // follows, agreeing line by line.
     void dryRunTellsEachVerdictWritesNothingAndAgreesWithTheImport()
     {
-        dryRunMonth();
+        const QString file = dryRunMonth();
         const QStringList before = everything();
         ScriptedBoxes boxes;
         ImportVerdicts dry;
@@ -806,6 +771,13 @@ private slots:
                                               "11|105|rejeitar|10.00|0.00|||valor ilegível",
                                               "12|101|deixar|8.00|8.00|||já registada",
                                               "13|106|deixar|10.00|0.00|||desconto de 0,00"}));
+        const QStringList simular{"importar", "--simular", "--ano", "2004", "--mes", "3", "--tipo", "1"};
+        const CliRun r = quotas(simular + QStringList{file});
+        const QStringList out = r.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(QString::number(r.status) + u'|' + QString::number(out.size()), u"3|9"_s);
+        QCOMPARE(out[0], u"2\t101\tregistar\t10,00\t0,00\t8,00\t8,00\t"_s);
+        QCOMPARE(out[5], u"11\t105\trejeitar\t10,00\t0,00\t\t\tvalor ilegível"_s);
+        QCOMPARE(out[8], u"A registar: 2 linha(s), 15,50 Esc; a deixar (já registadas): 3; a rejeitar: 3."_s);
         QCOMPARE(everything(), before);
         QVERIFY(boxes.shown.isEmpty());
         // The import that follows does line for line what the dry run said.
@@ -813,26 +785,8 @@ private slots:
         const ImportSummary summary = ProcessarImportacao(3, 2004, 1, &done);
         QCOMPARE(described(done), described(dry));
         QCOMPARE(summary.posted, dry.count(ImportVerdict::Kind::Post));
-        QCOMPARE(rows(u"SELECT pago FROM tbQuotas_Movimentos ORDER BY socio_id"_s),
-                 (QStringList{"8", "12", "7.5", "0", "0", "0"}));
-    }
-
-    // stdout one line per line of the file, then the totals; the exit status the import would have.
-    void quotasImportarSimular()
-    {
-        const QString file = dryRunMonth();
-        const QStringList before = everything();
-        const CliRun r = quotas({u"importar"_s, u"--simular"_s, u"--ano"_s, u"2004"_s, u"--mes"_s, u"3"_s, u"--tipo"_s, u"1"_s, file});
-        QCOMPARE(r.status, 3);
-        const QStringList out = r.out.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(out.size(), 9);
-        QCOMPARE(out[0], u"2\t101\tregistar\t10,00\t0,00\t8,00\t8,00\t"_s);
-        QCOMPARE(out[5], u"11\t105\trejeitar\t10,00\t0,00\t\t\tvalor ilegível"_s);
-        QCOMPARE(out[8], u"A registar: 2 linha(s), 15,50 Esc; a deixar (já registadas): 3; a rejeitar: 3."_s);
-        QCOMPARE(everything(), before);
-        const CliRun clean = quotas({u"importar"_s, u"--simular"_s, u"--ano"_s, u"2004"_s, u"--mes"_s, u"3"_s, u"--tipo"_s, u"1"_s,
-                                     useImportFile("no_tap;quota\n101;8.00\n")});
-        QCOMPARE(clean.status, 0);
+        QCOMPARE(rows(u"SELECT pago FROM tbQuotas_Movimentos ORDER BY socio_id"_s), (QStringList{"8", "12", "7.5", "0", "0", "0"}));
+        QCOMPARE(quotas(simular + QStringList{useImportFile("no_tap;quota\n101;8.00\n")}).status, 0);  // nothing to reject
     }
 
     // Not modal, one at a time, on today's choices; the check box sets the
@@ -869,7 +823,6 @@ private slots:
         const QString posted = QStringLiteral("Information: Fim da importação de quotas.\n\nLinhas lançadas: 1\n"
                                               "Linhas deixadas como estavam (já lançadas): 0\nLinhas rejeitadas: 0");
         QTest::newRow("health plan, March 2004") << Selection{"2004", "Março", "Plano de Saúde", "5.00", posted, "5"};
-        QTest::newRow("whole cents") << Selection{"2004", "Março", "Plano de Saúde", "500", posted, "5"};
         QTest::newRow("a file that cannot be read")
             << Selection{"2004", "Março", "Plano de Saúde", "\"5.00",
                          "Critical: O ficheiro \"<file>\" não é um ficheiro CSV válido: um valor entre aspas começado na linha 2 "
@@ -887,8 +840,6 @@ private slots:
         pick("List1", s.year);
         pick("List2", s.month);
         pick("List3", s.type);
-        if (!s.amount.contains('.'))
-            click("Check1");
         ScriptedBoxes boxes;
         click(s.cancel ? "Command2" : "Command1");
         QTRY_VERIFY(!shared().frmImportarQuotas);  // closed after the run

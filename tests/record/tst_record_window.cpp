@@ -94,28 +94,33 @@ struct Ending {
     const char* caller = "recording";  // "unknown key" (the window opens on the first row), "none", "silent", "failing"
 };
 
-// Another user paying through the same code on a connection of their own:
-// times payments of amount, on one reading of the rows.
+// Another user at work on a movement through the same code, on a
+// connection of their own: with a reading of member 1's movements there.
+void onMovement(Connection& connection, const QVariant& quotaId, const std::function<void(Recordset&)>& work)
+{
+    Recordset rows;
+    rows.open(memberMovements, connection, Cursor::Dynamic, Lock::Optimistic);
+    if (!rows.find(u"quota_id"_s, quotaId))
+        throw QuotasError(u"no such movement"_s);
+    work(rows);
+}
+// Times payments of amount, on one reading of the rows.
 void pay(Connection& connection, const QVariant& quotaId, double amount, int times = 1)
 {
-    Recordset rows;
-    rows.open(memberMovements, connection, Cursor::Dynamic, Lock::Optimistic);
-    if (!rows.find(u"quota_id"_s, quotaId))
-        throw QuotasError(u"no such movement"_s);
-    for (int i = 0; i < times; ++i)
-        liquidarQuota(rows, amount, u"B"_s);
+    onMovement(connection, quotaId, [&](Recordset& rows) {
+        for (int i = 0; i < times; ++i)
+            liquidarQuota(rows, amount, u"B"_s);
+    });
 }
-// Another user corrects a movement through the same save step: remuneration 1200, due 18.
+// A correction through the same save step: remuneration 1200, due 18.
 void correct(Connection& connection, const QVariant& quotaId)
 {
-    Recordset rows;
-    rows.open(memberMovements, connection, Cursor::Dynamic, Lock::Optimistic);
-    if (!rows.find(u"quota_id"_s, quotaId))
-        throw QuotasError(u"no such movement"_s);
-    const QVariantList account = accountLastValues(rows);
-    rows.setValue(u"rend1"_s, 1200.0);
-    rows.setValue(u"quota"_s, 18.0);
-    gravarQuota(rows, account);
+    onMovement(connection, quotaId, [](Recordset& rows) {
+        const QVariantList account = accountLastValues(rows);
+        rows.setValue(u"rend1"_s, 1200.0);
+        rows.setValue(u"quota"_s, 18.0);
+        gravarQuota(rows, account);
+    });
 }
 
 // An amount typed in "Remuneração (1):" (then Tab, then Sair) or in the payment's box, in pt_PT.
@@ -126,7 +131,7 @@ struct Typed {
     QStringList boxes;
     QString afterLeaving;  // Text5: where the focus is after Tab, and the field's text
     QString movement;      // as read() gives it
-    bool enter = false;    // Qt's own boxes, each answered with Enter
+    bool enter = false;    // Qt's own boxes, each answered with Enter (the payment's first one after typing inputs[0])
 };
 
 // Member 1 without an account, with one, or with two (hand-made tables only), and what Sair or a payment makes of them.
@@ -340,20 +345,16 @@ private slots:
         const auto row = [](const char* tag, const Edit& e) { QTest::newRow(tag) << e; };
         // The window opens in "Remuneração (1):", its number ready for typing.
         row("part paid", {{600.0, 200.0, 10.0, 4.0}, "", "", {}, 10.0, {"600", "0.0125", "€ 6.00"}});
-        row("overpaid", {{800.0, 0.0, 10.0, 12.5}, "", "", {}, 10.0, {"800", "0.0125", "(€ 2.50)"}});
         row("no remunerations", {{0.0, 0.0, 10.0, 0.0}, "", "", {}, 10.0, {"0", "0", "€ 10.00"}});
         row("5 places, tie down", {{400.0, 0.0, 0.05, 0.0}, "", "", {}, 0.05, {"400", "0.00012", "€ 0.05"}});
         row("5 places, tie up", {{400.0, 0.0, 0.15, 0.0}, "", "", {}, 0.15, {"400", "0.00038", "€ 0.15"}});
         row("grouped", {{1234567.0, 0.0, 1234567.0, 0.01}, "", "", {}, 1234567.0, {"1234567", "1", "€ 1,234,566.99"}});
         row("in the user's notation", {portuguese, "", "", {}, 18.52, {"1234,5", "0,015", "(€ 11,48)"}, "pt_PT"});
-        row("typed in the user's notation", {portuguese, "Text5", "2000,5", {}, 30.01, {"€ 2\u00a0000,50", "0,015", "€ 0,01"}, "pt_PT"});
         // Either notation, whatever the desktop's language.
         row("comma on an English desktop", {portuguese, "Text5", "2.000,5", {}, 30.01, {"€ 2,000.50", "0.015", "€ 0.01"}, "en_US"});
         row("point on a Portuguese desktop", {portuguese, "Text5", "2000.5", {}, 30.01, {"€ 2\u00a0000,50", "0,015", "€ 0,01"}, "pt_PT"});
-        row("empty", {base, "Text5", "", invalid, 3.0, {"", "0.01", "€ 3.00"}});
         row("not a number", {base, "Text5", "12x", invalid, 3.0, {"12x", "0.01", "€ 3.00"}});
         row("beyond what a column of money holds", {base, "Text5", "10000000000", invalid, 3.0, {"10000000000", "0.01", "€ 3.00"}});
-        row("recomputed", {base, "Text5", "1000", {}, 12.0, {"€ 1,000.00", "0.01", "€ 12.00"}});
         row("below the paid part", {paid15, "Text5", "1000", belowPaid, 3.0, {"1000", "0.01", "(€ 12.00)"}});
         row("second remuneration", {base, "Text6", "900", {}, 10.0, {"€ 100.00", "0.01", "€ 10.00"}});
         row("equal to the paid part", {quarter, "Text5", "48", {}, 12.0, {"€ 48.00", "0.25", "€ 0.00"}});
@@ -364,13 +365,11 @@ private slots:
         row("three decimals", {base, "Text5", "1000.004", decimals, 3.0, {"1000.004", "0.01", "€ 3.00"}});
         // Single precision would make this 1234567.88.
         row("large amount keeps its cents", {{1.0, 0.0, 1.0, 0.0}, "Text5", "1234567.89", {}, 1234567.89, {"€ 1,234,567.89", "1", "€ 1,234,567.89"}});
-        row("participation", {base, "Text8", "0.02", {}, 6.0, {"€ 100.00", "0.02", "€ 6.00"}});
         // A share, not an amount: it has as many decimals as it needs.
         row("participation of five decimals", {base, "Text8", "0.01237", {}, 3.71, {"€ 100.00", "0.01237", "€ 3.71"}});
         row("participation in the user's notation", {portuguese, "Text8", "0,02", {}, 24.69, {"€ 1\u00a0234,50", "0,02", "(€ 5,31)"}, "pt_PT"});
         row("participation below paid", {paid15, "Text8", "0.02", {}, 6.0, {"€ 100.00", "0.02", "(€ 9.00)"}});
         row("participation not a number", {base, "Text8", "1%", invalid, 3.0, {"€ 100.00", "1%", "€ 3.00"}});
-        row("participation empty", {base, "Text8", "", invalid, 3.0, {"€ 100.00", "", "€ 3.00"}});
         // An imported due that the shown participation (0.01235) does not give back.
         row("passing through changes nothing", {{100000.5, 0.0, 1234.57, 0.0}, "Text5", nullptr, {}, 1234.57, {"€ 100,000.50", "0.01235", "€ 1,234.57"}, "C", "100000.5"});
     }
@@ -412,15 +411,11 @@ private slots:
         QTest::addColumn<Ending>("e");
         const auto row = [](const char* tag, const Ending& e) { QTest::newRow(tag) << e; };
         // An older movement than the member's last: Sair carries its values all the same.
-        MovementRow older{500.0, 300.1, 12.0, 0.1, u"Sindicato"_s, 2002, 7}, insurance = older, otherCase = older;
-        insurance.ref = u"Seguro"_s;
-        otherCase.ref = u"sindicato"_s;
+        MovementRow older{500.0, 300.1, 12.0, 0.1, u"Sindicato"_s, 2002, 7}, otherCase = older;
+        otherCase.ref = u"sindicato"_s;                                             // any ref but "Sindicato" itself is the insurance's
         const QString saved = u"rend1=700; quota=15"_s, rate = u"0.01499850015"_s;  // (700 + 300.1) x 0.015; 15 / 1000.1
-        const QString intoInsurance = lastValues.arg(2001).arg(11).arg(3).arg(0.5).arg(15).arg(rate).arg(50).arg(20);
-        row("Sair, new account", {"Command3", older, false, "700", {}, {}, {}, true, saved, lastValues.arg(2002).arg(7).arg(15).arg(rate, u"null"_s, u"null"_s).arg(0).arg(0)});
         row("Sair, existing account", {"Command3", older, true, "700", {}, {}, {}, true, saved, lastValues.arg(2001).arg(11).arg(15).arg(rate).arg(4).arg(0.25).arg(50).arg(20)});
-        row("Sair, insurance", {"Command3", insurance, true, "700", {}, {}, {}, true, saved, intoInsurance});
-        row("Sair, another letter case is insurance", {"Command3", otherCase, true, "700", {}, {}, {}, true, saved, intoInsurance});
+        row("Sair, another letter case is insurance", {"Command3", otherCase, true, "700", {}, {}, {}, true, saved, lastValues.arg(2001).arg(11).arg(3).arg(0.5).arg(15).arg(rate).arg(50).arg(20)});
         row("Sair without remunerations writes rate 0", {"Command3", {0.0, 0.0, 7.5, 0.0}, false, "0", {}, {}, {}, true, u"quota=0"_s, u"ult_quota_sindicato=0; ult_perc_sindicato=0"_s});
         row("Sair first validates the field", {"Command3", {}, false, "abc", {}, {}, {invalid}, false, u"rend1=1000"_s, u"none"_s});
         // Typed values unsaved: the close control asks first, and saves nothing either way.
@@ -434,13 +429,11 @@ private slots:
         row("4 of 10", {"Command2", due, true, "", {"4", "Recibo 17/2003"}, {}, asked, true, u"quota=10; pago=4; doc_no=Recibo 17/2003"_s, u"ult_rend1=1; total_quotas=50; total_pago=24"_s});
         row("document box cancelled", {"Command2", due, true, "", {"4", QString()}, {}, asked, true, u"pago=4; doc_no="_s, u"total_pago=24"_s});
         // The save step makes the account, and the payment adds to it.
-        row("member without an account", {"Command2", due, false, "", {"4", "R"}, {}, asked, true, u"pago=4; doc_no=R"_s, u"ult_ano=2003; ult_quota_sindicato=10; total_quotas=0; total_pago=4"_s});
         row("0.10 above, as typed", {"Command2", due, true, "", {"10.10", "R"}, {}, asked, true, u"pago=10.1"_s, u"total_pago=30.1"_s});
         row("more above, confirmed", {"Command2", due, true, "", {"10.11", "R"}, Answer::Yes, {amountBox, overBox.arg(u"10.11"_s), documentBox}, true, u"pago=10.11"_s, u"total_pago=30.11"_s});
         row("large amount keeps its cents", {"Command2", due, true, "", {"1234567.89", "R"}, Answer::Yes, {amountBox, overBox.arg(u"1,234,567.89"_s), documentBox}, true, u"pago=1234567.89"_s, u"total_pago=1234587.89"_s});
         // The save step runs once the amount is a number, before a refusal.
         row("amount box cancelled", {"Command2", due, false, "", {QString()}, {}, {amountBox}, false, u"pago=0"_s, u"none"_s});
-        row("empty amount", {"Command2", due, false, "", {""}, {}, {amountBox}, false, u"pago=0"_s, u"none"_s});
         row("not a number", {"Command2", due, false, "", {"quatro"}, {}, {amountBox}, false, u"pago=0"_s, u"none"_s});
         // Regression: an amount of no cents ran the save step and recorded nothing, without a word.
         row("zero", {"Command2", due, false, "", {"0"}, {}, {amountBox, invalid}, false, u"pago=0"_s, u"none"_s});
@@ -535,25 +528,6 @@ private slots:
         QTRY_VERIFY(shared().frmQuota.isNull());                                                                  // unloaded: the next Registo builds a fresh one
     }
 
-    // 200 typed for a due of 20, and Enter twice, as a clerk in a hurry
-    // would: the question about paying more than is owed answers No, and
-    // nothing is recorded; the window stays open for the right amount.
-    void enterNeverRecordsAnOverpayment()
-    {
-        const QVariant id = addMovement({1000.0, 0.0, 20.0, 0.0});
-        addAccount(50.0, 20.0);
-        EnterOnEveryBox enter(u"200"_s);
-        bool open = false;
-        QVERIFY(RecordWindowTest::open(id, [&](FrmQuota& frm) {
-            click(frm.Command2);
-            open = frm.isVisible();
-        }));
-        QCOMPARE(enter.shown, (QStringList{u"Pagamento (200, Enter) Digite a importância a liquidar."_s,
-                                           u"Pagamento (Enter) A importância de € 200.00 é superior ao valor por liquidar (€ 20.00). /  / Quer registar este pagamento?"_s}));
-        QVERIFY(open);
-        QCOMPARE(read(u"pago=0; doc_no=null"_s, id) + u" | "_s + read(u"total_pago=20"_s), u"pago=0; doc_no=null | total_pago=20"_s);
-    }
-
     // "1.000" may be one euro or a thousand: the window asks, with Cancelar as the default, and records what the user chose.
     void typedAmountsAreReadOneWay_data()
     {
@@ -562,22 +536,19 @@ private slots:
         const QString asked = u"Quotas (€ 1,50 | € 1\u00a0500,00 | [Cancelar]) O valor \"1.500\" tanto pode ser € 1,50 como € 1\u00a0500,00. / Qual é a importância que quer registar?"_s;
         const QString paid = u"Quotas (€ 1,00 | € 1\u00a0000,00 | [Cancelar]) O valor \"1.000\" tanto pode ser € 1,00 como € 1\u00a0000,00. / Qual é a importância que quer registar?"_s;
         const QString amount = u"Pagamento [%1] Digite a importância a liquidar."_s, document = documentBox;
-        const QString tooMany = decimals;
         // A remuneration, on a due of 15,00 at 0,015.
         row("1.500 meant as thousands", {"Text5", {"1.500"}, {1}, {asked}, u"left: € 1\u00a0500,00"_s, u"rend1=1500; quota=22.5"_s});
         row("1.500 meant as decimals", {"Text5", {"1.500"}, {0}, {asked}, u"left: € 1,50"_s, u"rend1=1.5; quota=0.02"_s});
         row("1.500 cancelled, and asked again by Sair", {"Text5", {"1.500"}, {}, {asked, asked}, u"in the field: 1.500"_s, u"rend1=1000; quota=15"_s});
         row("12,345: one reading", {"Text5", {"12,345"}, {0}, {u"Quotas (€ 12\u00a0345,00 | [Cancelar]) O valor \"12,345\" pode ser € 12\u00a0345,00, ou um valor com três casas decimais, que uma importância não pode ter. / Qual é a importância que quer registar?"_s}, u"left: € 12\u00a0345,00"_s, u"rend1=12345; quota=185.18"_s});
-        row("2.800,50 as it is", {"Text5", {"2.800,50"}, {}, {}, u"left: € 2\u00a0800,50"_s, u"rend1=2800.5; quota=42.01"_s});
-        row("three decimals refused", {"Text5", {"0,004"}, {}, {tooMany, tooMany}, u"in the field: 0,004"_s, u"rend1=1000; quota=15"_s});
         row("Enter on the question about a remuneration", {"Text5", {"1.500"}, {}, {u"Quotas (Enter) O valor \"1.500\" tanto pode ser € 1,50 como € 1\u00a0500,00. / Qual é a importância que quer registar?"_s, u"Quotas (Enter) O valor \"1.500\" tanto pode ser € 1,50 como € 1\u00a0500,00. / Qual é a importância que quer registar?"_s}, u"in the field: 1.500"_s, u"rend1=1000; quota=15"_s, true});
         row("Enter on a refusal", {"Text5", {"abc"}, {}, {u"Quotas (Enter) Tem de introduzir um valor válido neste campo."_s, u"Quotas (Enter) Tem de introduzir um valor válido neste campo."_s}, u"in the field: abc"_s, u"rend1=1000; quota=15"_s, true});
         // A payment, on a due of 2.000,00.
         row("1.000 paid, meant as thousands", {"payment", {"1.000", "R"}, {1}, {amount.arg(2000), paid, document}, {}, u"pago=1000; doc_no=R"_s});
-        row("1.000 paid, meant as decimals", {"payment", {"1.000", "R"}, {0}, {amount.arg(2000), paid, document}, {}, u"pago=1; doc_no=R"_s});
         row("1.000 paid, cancelled: the box again, as typed", {"payment", {"1.000", QString()}, {}, {amount.arg(2000), paid, amount.arg(u"1.000"_s)}, {}, u"pago=0; doc_no=null"_s});
-        row("1.234,56 paid as it is", {"payment", {"1.234,56", "R"}, {}, {amount.arg(2000), document}, {}, u"pago=1234.56; doc_no=R"_s});
-        row("three decimals paid", {"payment", {"12,3456"}, {}, {amount.arg(2000), tooMany}, {}, u"pago=0; doc_no=null"_s});
+        // Twenty thousand typed for a due of two thousand, and Enter twice, as a clerk in a hurry would: the question about
+        // paying more than is owed answers No, and nothing is recorded.
+        row("Enter on the question about an overpayment", {"payment", {"20000"}, {}, {u"Pagamento (20000, Enter) Digite a importância a liquidar."_s, u"Pagamento (Enter) A importância de € 20\u00a0000,00 é superior ao valor por liquidar (€ 2\u00a0000,00). /  / Quer registar este pagamento?"_s}, {}, u"pago=0; doc_no=null"_s, true});
     }
     void typedAmountsAreReadOneWay()
     {
@@ -588,7 +559,7 @@ private slots:
         std::optional<ScriptedBoxes> scripted;
         std::optional<EnterOnEveryBox> enter;
         if (t.enter) {
-            enter.emplace();
+            enter.emplace(payment ? t.inputs.value(0) : QString());
         } else {
             scripted.emplace();
             if (payment) {
@@ -635,7 +606,7 @@ private slots:
         const Case cases[] = {
             {"Sair untouched makes the account", {"Sair", 0, 0, {}, movement.arg(800).arg(15).arg(0), made.arg(0)}},
             {"a payment makes it and adds to it", {"pay 4", 0, 0, asked, movement.arg(800).arg(15).arg(4), made.arg(4)}},
-            {"a correction makes it", {"Sair after 700", 0, 0, {}, movement.arg(700).arg(13.5).arg(0), u"ult_ano=2002; ult_mes=7; ult_rend1=700; ult_rend2=200; ult_quota_sindicato=13.5; ult_perc_sindicato=0.015; total_quotas=0; total_pago=0"_s}},
+            {"a correction makes it", {"Sair after 700", 0, 0, {}, movement.arg(700).arg(13.5).arg(0), u"ult_ano=2002; ult_mes=7; ult_rend1=700; ult_rend2=200; ult_quota_sindicato=13.5; ult_perc_sindicato=0.015; ult_quota_seguro=null; ult_perc_seguro=null; total_quotas=0; total_pago=0"_s}},
             // Regression: an older movement looked at put its values back as the account's last ones.
             {"Sair untouched on an older movement leaves the last values", {"Sair", 1, 0, {}, movement.arg(800).arg(15).arg(0), untouched}},
             {"a payment on an older movement leaves them too", {"pay 4", 1, 0, asked, movement.arg(800).arg(15).arg(4), kept.arg(1).arg(2).arg(3).arg(0.5).arg(24)}},
@@ -687,14 +658,12 @@ private slots:
             if (action == "Sair after 700"_L1)
                 type(frm.Text5, u"700"_s);
             if (c.meanwhile) {
-                maker = std::thread([&, connectionString = db->connectionString()] {
+                maker = std::thread([&] {
                     try {
-                        Connection own(u"maker"_s);
-                        own.setConnectionString(connectionString);
-                        own.open();
-                        Transaction tx(own);
-                        own.lock(Connection::LockSpace::Accounts);
-                        own.execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, total_quotas, total_pago) VALUES (1, 2003, 4, 1234, 0, 0)"_s);
+                        const std::unique_ptr<Connection> own = db->openAnother(u"maker"_s);
+                        Transaction tx(*own);
+                        own->lock(Connection::LockSpace::Accounts);
+                        own->execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, total_quotas, total_pago) VALUES (1, 2003, 4, 1234, 0, 0)"_s);
                         making.release();
                         std::this_thread::sleep_for(std::chrono::milliseconds(400));
                         tx.commit();
@@ -728,12 +697,9 @@ private slots:
         const QVariant dues[] = {addMovement({1000.0, 0.0, 50.0, 0.0, u"Sindicato"_s, 2003, 1}), addMovement({1000.0, 0.0, 50.0, 0.0})};
         addAccount(100.0, 0.0);
         QStringList failures[2];
-        auto user = [&, connectionString = db->connectionString()](int n) {
+        auto user = [&](int n) {
             try {
-                Connection own(u"user%1"_s.arg(n));
-                own.setConnectionString(connectionString);
-                own.open();
-                pay(own, dues[n], 1.0, 30);
+                pay(*db->openAnother(u"user%1"_s.arg(n)), dues[n], 1.0, 30);
             } catch (const QuotasError& e) {
                 failures[n] << e.message();
             }

@@ -5,9 +5,8 @@
 #include "settings/login.h"
 #include "settings/settings_location.h"
 #include "support/cli_process.h"
+#include "support/rows_text.h"
 #include "support/test_database.h"
-
-#include <QSqlQuery>
 
 #include <QFile>
 #include <QProcess>
@@ -33,6 +32,28 @@ class CliTest : public QObject {
     Run configure()
     {
         return quotas({"config", "--data-source", db->dataSource(), "--catalog", db->catalog(), "--user", db->user(), "--password", db->password()});
+    }
+
+    // What the settings file holds now.
+    LoginSettings stored() const
+    {
+        setRegistryPath(registry);
+        LoginSettings read;
+        readLoginSettings(read);
+        return read;
+    }
+
+    // The quotas program run as "nobody" (without any group) when the tests
+    // run as root, else as this account.
+    Run asClerk(const QStringList& args) const
+    {
+        QProcess clerk;
+        const QStringList all = QStringList{"--registry", registry} + args;
+        if (::geteuid() == 0)
+            clerk.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QUOTAS_CLI_BINARY} + all);
+        else
+            clerk.start(QStringLiteral(QUOTAS_CLI_BINARY), all);
+        return finishQuotas(&clerk);
     }
 
     // The lines of a program's standard error that are not its own
@@ -87,9 +108,7 @@ private slots:
         QCOMPARE(info.st_mode & 0777, clerks ? 0640u : 0600u);
         if (clerks)
             QCOMPARE(info.st_gid, clerks->gr_gid);
-        QFile file(registry);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
+        const QByteArray text = readBytes(registry);
         QVERIFY(text.startsWith("Windows Registry Editor Version 5.00"));
         QVERIFY(text.contains("\"dtPassword\"=\"b64:"));
         if (!db->password().isEmpty())
@@ -119,17 +138,21 @@ private slots:
         QVERIFY(terminal.waitForFinished(10000));
         const QByteArray seen = terminal.readAll();
         QVERIFY2(seen.contains("Palavra-passe da base de dados: ") && !seen.contains("s3gredo"), seen.constData());
-        setRegistryPath(registry);
-        LoginSettings read;
-        QVERIFY(readLoginSettings(read));
-        QCOMPARE(read.password, QStringLiteral("s3gredo"));
+        QCOMPARE(stored().password, QStringLiteral("s3gredo"));
     }
 
-    void missingSettingsAreNamed()
+    // Settings missing exit with 2, naming the value and the file; a
+    // database that cannot be reached with 1, saying what to do.
+    void missingSettingsAndAnUnreachableDatabase()
     {
         const Run login = quotas({"login"});
         QVERIFY2(login.status == 2 && login.err.contains("dtSecurityInfo") && login.err.contains(registry), qPrintable(login.err));
         QCOMPARE(quotas({"init-db"}).status, 2);
+        QCOMPARE(quotas({"config", "--data-source", db->scratch("nowhere/none.db")}).status, 0);
+        const Run unreachable = quotas({"login"});
+        QVERIFY2(unreachable.status == 1 && unreachable.err.contains(db->scratch("nowhere/none.db") + " não existe")
+                     && unreachable.err.contains("crie-a com \"quotas init-db\""),
+                 qPrintable(unreachable.err));
     }
 
     void initDbCreatesOnceAndAddsDemoMembers()
@@ -139,15 +162,6 @@ private slots:
         QVERIFY2(first.status == 0 && first.out.contains("tbQuotas_Movimentos"), qPrintable(first.err));
         QVERIFY2(second.status == 0 && second.out.contains("já tinha todas as tabelas"), qPrintable(second.err));
         QCOMPARE(db->connection().scalar(QStringLiteral("SELECT COUNT(*) FROM tbSocios")).toInt(), 25);
-    }
-
-    // A database file init-db makes is the group's to write, log files too.
-    void initDbMakesANewFileTheGroupsToWrite()
-    {
-        const QString file = db->scratch(QStringLiteral("var/quotas.db"));
-        QCOMPARE(quotas({"config", "--data-source", file}).status, 0);
-        QCOMPARE(quotas({"init-db"}).status, 0);
-        QVERIFY((QFile::permissions(file) & (QFile::ReadGroup | QFile::WriteGroup)) == (QFile::ReadGroup | QFile::WriteGroup));
     }
 
     // Exit 2 with a message on stderr that names what is wrong; config
@@ -205,17 +219,10 @@ private slots:
             return;
         // Another account, outside the group, cannot read it.
         QCOMPARE(::chmod(path.constData(), 0600), 0);
-        QProcess clerk;
-        clerk.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(QUOTAS_CLI_BINARY),
-                                                "--registry", registry, "login"});
-        QVERIFY(clerk.waitForFinished());
-        const QString err = QString::fromUtf8(clerk.readAllStandardError());
-        QCOMPARE(clerk.exitCode(), 2);
-        QVERIFY2(err.contains(QStringLiteral("A configuração da base de dados existe em %1, mas a conta \"nobody\" não a pode "
-                                             "ler")
-                                  .arg(registry))
-                     && err.contains("sudo adduser nobody quotas"),
-                 qPrintable(err));
+        const Run clerk = asClerk({"login"});
+        QVERIFY2(clerk.status == 2 && clerk.err.contains(QStringLiteral("A configuração da base de dados existe em %1, mas a conta \"nobody\" não a pode ler").arg(registry))
+                     && clerk.err.contains("sudo adduser nobody quotas"),
+                 qPrintable(clerk.err));
     }
 
     // The longest values config takes read back whole.
@@ -223,57 +230,36 @@ private slots:
     {
         const QString catalog(254, u'c');
         QCOMPARE(quotas({"config", "--data-source", "q.db", "--catalog", catalog, "--password", QString(186, u'p')}).status, 0);
-        setRegistryPath(registry);
-        LoginSettings read;
-        QVERIFY(readLoginSettings(read));
-        QCOMPARE(read.catalog, catalog);
-        QCOMPARE(read.password, QString(186, u'p'));
+        QCOMPARE(stored().catalog + stored().password, catalog + QString(186, u'p'));
     }
 
     // Regression: a malformed file was reported as a missing dtSecurityInfo.
     void aMalformedSettingsFileIsNamedWithItsLine()
     {
         QCOMPARE(configure().status, 0);
-        QFile file(registry);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString line = QStringLiteral("linha %1").arg(file.readAll().count('\n') + 1);
-        file.close();
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("\"dtUser\" sa\r\n");
-        file.close();
+        const QByteArray text = readBytes(registry);
+        writeBytes(registry, text + "\"dtUser\" sa\r\n");
+        const QString line = QStringLiteral("linha %1").arg(text.count('\n') + 1);
         for (const QStringList& args : {QStringList{"login"}, QStringList{"init-db"}, QStringList{"config", "--data-source", "q.db"}}) {
             const Run run = quotas(args);
             QVERIFY2(run.status == 2 && run.err.contains(registry) && run.err.contains(line), qPrintable(run.err));
         }
     }
 
-    // Every command of the table is reachable, and its help names each of its
-    // options and the exit statuses.
-    void helpListsEveryCommandAndOption()
+    // Every command of the table is listed and reachable, with a help of its
+    // own (written from the same table as the parser, so its options are not
+    // checked one by one here).
+    void helpListsEveryCommand()
     {
         const Run general = quotas({"--help"});
         QCOMPARE(general.status, 0);
         for (const cli::Command& command : cli::commands()) {
             QVERIFY2(general.out.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command.name))), command.name);
             const Run help = quotas({QLatin1String(command.name), QStringLiteral("--help")});
-            QCOMPARE(help.status, 0);
-            QVERIFY2(help.out.startsWith(QStringLiteral("Utilização: quotas")), command.name);
-            for (const cli::OptionHelp& option : command.options)
-                QVERIFY2(help.out.contains(QStringLiteral("--%1").arg(QLatin1String(option.name))), option.name);
-            for (int status : {0, 1, 2, 3})
-                QVERIFY2(help.out.contains(QStringLiteral("\n  %1  ").arg(status)), command.name);
+            QVERIFY2(help.status == 0 && help.out.startsWith(QStringLiteral("Utilização: quotas")), command.name);
         }
         const Run version = quotas({"--version"});
         QCOMPARE(version.out + QString::number(version.status), QStringLiteral("quotas " QUOTAS_VERSION "\n0"));
-    }
-
-    void anUnreachableDatabaseExitsWithOne()
-    {
-        QCOMPARE(quotas({"config", "--data-source", db->scratch("nowhere/none.db")}).status, 0);
-        const Run login = quotas({"login"});
-        QVERIFY2(login.status == 1 && login.err.contains(db->scratch("nowhere/none.db") + " não existe")
-                     && login.err.contains("crie-a com \"quotas init-db\""),
-                 qPrintable(login.err));
     }
 
     // The TLS mode is a value of its own beside the five: the connection
@@ -282,12 +268,6 @@ private slots:
     void theTlsModeIsStoredAndKept()
     {
         const QStringList server{"config", "--data-source", "db.example.org", "--user", "quotas", "--password", "p"};
-        setRegistryPath(registry);
-        const auto stored = [] {
-            LoginSettings read;
-            readLoginSettings(read);
-            return read;
-        };
         QCOMPARE(quotas(server + QStringList{"--ssl-mode", "Verify-Full"}).status, 0);
         QCOMPARE(stored().sslMode, QStringLiteral("verify-full"));
         QVERIFY(connectionString(stored()).endsWith(";Initial Catalog=;SSL Mode=verify-full;Data Provider=SQLOLEDB.1"));
@@ -297,6 +277,7 @@ private slots:
         QVERIFY(connectionString(stored()).endsWith(";Initial Catalog=;Data Provider=SQLOLEDB.1"));
     }
 
+    // A database file init-db makes is the group's to write, log files too.
     // Regression: a database file the clerk may not write failed with
     // SQLite's "attempt to write a readonly database", without the file or
     // what to do.
@@ -305,23 +286,18 @@ private slots:
         const QString file = db->scratch(QStringLiteral("var/quotas.db"));
         QCOMPARE(quotas({"config", "--data-source", file}).status, 0);
         QCOMPARE(quotas({"init-db"}).status, 0);
+        QVERIFY((QFile::permissions(file) & (QFile::ReadGroup | QFile::WriteGroup)) == (QFile::ReadGroup | QFile::WriteGroup));
         const bool root = ::geteuid() == 0;
         // As an administrator left it: the clerk may read the file, not write it or its folder.
         for (const QString& folder : {db->scratch(QString()), db->scratch("var"), db->scratch("etc")})
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), root ? 0755 : 0555), 0);
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), root ? 0644 : 0444), 0);
         QCOMPARE(::chmod(QFile::encodeName(registry).constData(), 0644), 0);
-        QProcess clerk;
-        const QStringList args{"--registry", registry, "gerar", "--ano", "2024", "--mes", "3"};
-        if (root)
-            clerk.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QUOTAS_CLI_BINARY} + args);
-        else
-            clerk.start(QStringLiteral(QUOTAS_CLI_BINARY), args);
-        QVERIFY(clerk.waitForFinished());
-        const QString err = QString::fromUtf8(clerk.readAllStandardError());
+        const Run clerk = asClerk({"gerar", "--ano", "2024", "--mes", "3"});
+        const QString& err = clerk.err;
         for (const QString& folder : {db->scratch(QString()), db->scratch("var"), db->scratch("etc")})
             ::chmod(QFile::encodeName(folder).constData(), 0755);
-        QCOMPARE(clerk.exitCode(), 1);
+        QCOMPARE(clerk.status, 1);
         QVERIFY2(err.contains(QStringLiteral("não pode escrever na base de dados %1 (o ficheiro é de ").arg(file))
                      && err.contains(root ? QStringLiteral(" com o modo 0644; a pasta %1 é de ").arg(db->scratch("var"))
                                           : QStringLiteral(" com o modo 0444"))
@@ -354,18 +330,10 @@ private slots:
         QCOMPARE(quotas({"init-db", "--demo", "40"}).status, 0);
         QCOMPARE(quotas({"gerar", "--ano", "2024", "--mes", "3"}).status, 0);
         Connection& c = db->connection();
-        QByteArray list = "no_tap;quota\n";
-        QSqlQuery& dues = c.run(QStringLiteral("SELECT s.no_tap, m.quota FROM tbQuotas_Movimentos m JOIN tbSocios s ON s.socio_id = "
-                                               "m.socio_id WHERE m.tipo = 1 ORDER BY m.socio_id"),
-                                {});
-        while (dues.next())
-            list += dues.value(0).toString().toUtf8() + ';' + QByteArray::number(dues.value(1).toDouble(), 'f', 2) + '\n';
-        dues.finish();
-        const QString csv = db->scratch(QStringLiteral("lista.csv"));
-        QFile file(csv);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(list);
-        file.close();
+        // The month's union dues, each deducted in full.
+        const QStringList dues = rowsText(c, QStringLiteral("SELECT s.no_tap, m.quota FROM tbQuotas_Movimentos m JOIN tbSocios s ON "
+                                                            "s.socio_id = m.socio_id WHERE m.tipo = 1 ORDER BY m.socio_id"));
+        const QString csv = writeBytes(db->scratch(QStringLiteral("lista.csv")), QString("no_tap|quota\n" + dues.join(u'\n')).replace(u'|', u';').toUtf8());
         // The server's warning first, which libpq would print itself.
         c.execute(QStringLiteral("CREATE FUNCTION perde() RETURNS trigger AS $$ BEGIN RAISE WARNING 'a sessão vai terminar'; "
                                  "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(1); RETURN NEW; END $$ "

@@ -13,9 +13,7 @@
 #include "support/test_database.h"
 
 #include <QRegularExpression>
-#include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 #include <QTest>
 
 using namespace quotas;
@@ -36,13 +34,20 @@ class CopyTest : public QObject {
                 column = QStringLiteral("CAST(%1 AS VARCHAR(10))").arg(column);
         return rowsText(c, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(columns.join(QStringLiteral(", ")), name));
     }
-    CliRun copyTo(const TestDatabase& target)
+    // The password as a script gives it, out of the list of processes.
+    QProcess* startCopy(const TestDatabase& target)
     {
-        // The password as a script gives it, out of the list of processes.
-        return runQuotas(registry,
-                         {"copiar", "--data-source", target.dataSource(), "--catalog", target.catalog(), "--user",
-                          target.user(), "--ssl-mode", "prefer", "--password-stdin"},
-                         QProcessEnvironment::systemEnvironment(), target.password().toUtf8() + '\n');
+        return startQuotas(this, registry, {"copiar", "--data-source", target.dataSource(), "--catalog", target.catalog(), "--user", target.user(), "--ssl-mode", "prefer", "--password-stdin"},
+                           QProcessEnvironment::systemEnvironment(), target.password().toUtf8() + '\n');
+    }
+    CliRun copyTo(const TestDatabase& target) { return finishQuotas(startCopy(target)); }
+    static QStringList tablesOf(TestDatabase& target)
+    {
+        QStringList present;
+        for (const QString& name : schemaTables())
+            if (target.connection().hasTable(name))
+                present << name;
+        return present;
     }
 
 private slots:
@@ -120,11 +125,7 @@ private slots:
         const CliRun copy = copyTo(target);
         QCOMPARE(copy.status, 1);
         QVERIFY2(copy.err.contains("A base de dados de destino ficou como estava."), qPrintable(copy.err));
-        QStringList left;
-        for (const QString& name : schemaTables())
-            if (target.connection().hasTable(name))
-                left << name;
-        QCOMPARE(left, QStringList{"extras"});
+        QCOMPARE(tablesOf(target), QStringList{"extras"});
     }
 
     // A copy killed half-way leaves nothing behind: here it is held at the
@@ -136,30 +137,12 @@ private slots:
         auto holder = target.openAnother(QStringLiteral("holder"));
         holder->begin();
         holder->execute(QStringLiteral("CREATE TABLE tbsexos (code VARCHAR(1))"));
-        QProcess* copy = startQuotas(this, registry,
-                                     {"copiar", "--data-source", target.dataSource(), "--catalog", target.catalog(), "--user",
-                                      target.user(), "--password-stdin"});
-        QVERIFY(copy->waitForStarted());
-        copy->write(target.password().toUtf8() + '\n');
-        QVERIFY(copy->waitForBytesWritten());
-        copy->closeWriteChannel();
-        QDeadlineTimer deadline(20000);
-        while (target.connection()
-                       .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                                              "wait_event_type = 'Lock'"))
-                       .toInt()
-                   == 0
-               && !deadline.hasExpired())
-            QThread::msleep(20);
-        QVERIFY(!deadline.hasExpired());
+        QProcess* copy = startCopy(target);
+        QTRY_VERIFY_WITH_TIMEOUT(target.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'")).toInt() > 0, 20000);
         copy->kill();
         copy->waitForFinished();
         holder->rollback();
-        QStringList left;
-        for (const QString& name : schemaTables())
-            if (target.connection().hasTable(name))
-                left << name;
-        QCOMPARE(left, QStringList());
+        QCOMPARE(tablesOf(target), QStringList());
     }
 
     // Members numbered by the host and then demo members on the same database.

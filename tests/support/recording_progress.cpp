@@ -1,6 +1,5 @@
 #include "support/recording_progress.h"
 
-#include "component/progress_window.h"
 #include "platform/components.h"
 
 namespace quotas::test {
@@ -14,21 +13,12 @@ ProgressLog& RecordingProgress::log()
 void RecordingProgress::install()
 {
     log() = ProgressLog();
-    registerComponent(QStringLiteral("Velumo.General"), [] {
-        ++log().created;
-        return std::make_unique<RecordingProgress>();
-    });
-}
-
-void RecordingProgress::uninstall()
-{
-    registerComponent(QStringLiteral("Velumo.General"), [] { return std::make_unique<ProgressWindow>(); });
+    registerComponent(QStringLiteral("Velumo.General"), [] { return std::make_unique<RecordingProgress>(); });
 }
 
 void RecordingProgress::Iniciar(int maximum, const QString& message, const QString& title)
 {
     log().calls << QStringLiteral("Iniciar(%1, %2, %3)").arg(maximum).arg(message, title);
-    log().maximum = maximum;
     log().value = 0;
     log().showing = true;
 }

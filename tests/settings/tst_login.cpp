@@ -23,9 +23,9 @@ using quotas::test::TestDatabase;
 
 namespace {
 
-// TLS on the test server for as long as it lives: a certificate authority
-// and a server certificate for "localhost", both made here, which libpq is
-// told to trust through PGSSLROOTCERT.
+// TLS on the test server for as long as it lives: a certificate for
+// "localhost", made here and its own authority, which libpq is told to
+// trust through PGSSLROOTCERT.
 class ServerTls {
 public:
     ServerTls(Connection& admin, const QString& connectionString) : m_admin(admin)
@@ -33,18 +33,10 @@ public:
         QVERIFY(m_dir.isValid());
         // The server's account reads the certificate and owns the key.
         QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
-        const auto openssl = [&](const QStringList& args) {
-            QProcess p;
-            p.setWorkingDirectory(m_dir.path());
-            p.start(QStringLiteral("openssl"), args);
-            QVERIFY2(p.waitForFinished(30000) && p.exitCode() == 0, p.readAllStandardError().constData());
-        };
-        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-        openssl(QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "ca.key", "-out", "ca.crt", "-days", "2", "-subj", "/CN=Autoridade de teste"});
-        openssl(QStringList{"req"} + ec + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"});
-        test::writeBytes(m_dir.filePath("names.ext"), "subjectAltName=DNS:localhost\n");
-        openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out", "server.crt",
-                 "-days", "2", "-extfile", "names.ext"});
+        QProcess openssl;
+        openssl.setWorkingDirectory(m_dir.path());
+        openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "server.key", "-out", "server.crt", "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"});
+        QVERIFY2(openssl.waitForFinished(30000) && openssl.exitCode() == 0, openssl.readAllStandardError().constData());
         const QByteArray key = QFile::encodeName(m_dir.filePath("server.key"));
         QCOMPARE(::chmod(key.constData(), 0600), 0);
         if (::geteuid() == 0) {
@@ -56,7 +48,7 @@ public:
         m_admin.execute(QStringLiteral("ALTER SYSTEM SET ssl_key_file = '%1'").arg(m_dir.filePath("server.key")));
         m_admin.execute(QStringLiteral("ALTER SYSTEM SET ssl = on"));
         m_admin.scalar(QStringLiteral("SELECT pg_reload_conf()"));
-        qputenv("PGSSLROOTCERT", QFile::encodeName(m_dir.filePath("ca.crt")));
+        qputenv("PGSSLROOTCERT", QFile::encodeName(m_dir.filePath("server.crt")));
         // The server takes its new settings a moment after being told.
         QString required = connectionString;
         required.replace(QStringLiteral("Data Provider="), QStringLiteral("SSL Mode=require;Data Provider="));

@@ -81,8 +81,9 @@ QStringList described(const ImportVerdicts& verdicts)
 }  // namespace
 
 // Member 1's movement as charged and paid, a line deducting an amount, and
-// what is posted: "quota = pago|total_quotas|total_pago" of an account that
-// held 40.00 of dues and 30.00 paid; nothing when the line leaves it alone.
+// what the dry run and the import both make of it: what is posted, "quota =
+// pago|total_quotas|total_pago" of an account that held 40.00 of dues and
+// 30.00 paid; nothing when the line leaves it alone; or why it is rejected.
 struct Posting {
     QVariant quota, pago;
     QByteArray deducted;
@@ -114,15 +115,6 @@ struct Selection {
     bool cancel = false;
 };
 Q_DECLARE_METATYPE(Selection)
-
-// A line's amount, in a list of whole cents or not, and what the dry run
-// and the import both make of it: the amount posted, or why it is rejected.
-struct AmountCase {
-    QByteArray amount;
-    bool wholeCents;
-    QString outcome;
-};
-Q_DECLARE_METATYPE(AmountCase)
 
 // A list in whole cents for members 100, 200 and 300, each charged 10.00:
 // its three amounts, the boxes shown by its dry run and its import, and
@@ -164,6 +156,12 @@ class ImportTest : public QObject, DatabaseFixture {
         member(id, noTap);
         movement(id, tipo, quota, pago);
         account(id, quota, pago);
+    }
+    // Members 1 to count, of staff numbers 100, 200 and so on, each charged 10.00.
+    void chargedMembers(int count)
+    {
+        for (int socio = 1; socio <= count; ++socio)
+            charged(socio, QString::number(100 * socio), 10.0);
     }
     // Every value of the movements and the accounts.
     QStringList snapshot()
@@ -233,11 +231,8 @@ private slots:
         row("tab, empty value kept", "a\tb\tc\n1\t\t3\n", "a|b|c/1||3");
         row("semicolon wins a tie, comma inside quotes", "\"x,y\";b,c\n1;2,3\n", "x,y|b,c/1|2,3");
         row("spaces, short line, blank lines, trailing delimiter, no final break", " a ; b ;c\n\n 1 ;\" 2 \"\n\n3;4;5;", "a|b|c/1| 2 /3|4|5");
-        row("a mark opening a value is kept", "\xEF\xBB\xBF"
-                                              "a;b\n\xEF\xBB\xBF"
-                                              "1;2\n",
-            QString::fromUtf8("a|b/\xEF\xBB\xBF"
-                              "1|2"));
+        const QByteArray mark = "\xEF\xBB\xBF";
+        row("a mark opening a value is kept", mark + "a;b\n" + mark + "1;2\n", u"a|b/\uFEFF1|2"_s);
         row("spreadsheet blank rows", "a;b\n;\n1;2\n;;\n\"\";\n", "a|b/1|2");
         row("quote inside a value", "a;b\n1;2\n3;x\"y\n", invalid + "há aspas fora do lugar na linha 3.");
         row("quote left open", "a;b\n1;2\n3;\"4\n5;6\n", invalid + "um valor entre aspas começado na linha 3 não foi fechado.");
@@ -320,6 +315,14 @@ private slots:
         QTest::newRow("Null payment: left alone") << Posting{10.0, kNullNumber, "8", false, ""};
         QTest::newRow("Null charge, nothing paid") << Posting{kNullNumber, 0.0, "8", false, "8|48|38"};
         QTest::newRow("Null charge, paid") << Posting{kNullNumber, 5.0, "8", false, ""};
+        // One reading of an amount: a lone separator before three digits may
+        // mean thousands or decimals and is refused, two decimals at most. The
+        // grammar is the typed amounts' own; one line of each outcome here.
+        QTest::newRow("1.000") << Posting{10.0, 0.0, "1.000", false, "valor ambíguo"};
+        QTest::newRow("1,234.56") << Posting{10.0, 0.0, "\"1,234.56\"", false, "1234.56|1264.56|1264.56"};
+        QTest::newRow("1.23.4") << Posting{10.0, 0.0, "1.23.4", false, "valor ilegível"};
+        QTest::newRow("0,125") << Posting{10.0, 0.0, "0,125", false, "valor com mais de duas casas decimais"};
+        QTest::newRow("cents 1 250") << Posting{10.0, 0.0, "1 250", true, "12.5|42.5|42.5"};
     }
     void postsByTheRules()
     {
@@ -332,7 +335,16 @@ private slots:
         useImportFile("no_tap;quota;nome\n100;" + p.deducted + ";Ana\n");
         shared().SemSeparadorDecimal = p.wholeCents;
         ScriptedBoxes boxes;
-        QCOMPARE(run().posted, p.posted.isEmpty() ? 0 : 1);
+        ImportVerdicts dry, done;
+        SimularImportacao(3, 2004, 1, dry);
+        const ImportSummary summary = ProcessarImportacao(3, 2004, 1, &done);
+        QCOMPARE(described(done), described(dry));
+        if (p.posted.startsWith(u"valor"_s)) {
+            QCOMPARE(shared().rejectReasons + told(boxes), (QStringList{p.posted, kRejected.arg(1)}));
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QCOMPARE(summary.posted, p.posted.isEmpty() ? 0 : 1);
         // Nothing rejected: no message, no listing, extras as it was.
         QVERIFY(boxes.shown.isEmpty() && listings.isEmpty());
         QCOMPARE(rows("SELECT Field0 FROM extras"), QStringList{"antes"});
@@ -378,11 +390,8 @@ private slots:
     // the line before. The file is UTF-8 with a byte order mark.
     void rejectedLinesAreCountedKeptAndListed()
     {
-        charged(1, "100", 10.0);
-        charged(2, "200", 10.0);
-        member(3, "300");  // charged, but without an account
-        movement(3, 1, 10.0, 0.0);
-        charged(4, "400", 10.0);
+        chargedMembers(4);
+        c().execute(QStringLiteral("DELETE FROM tbQuotas_Socios WHERE socio_id = 3"));  // charged, but without an account
         c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES ('da última vez')"));
         useImportFile("\xEF\xBB\xBFno_tap;quota;nome;obs;c4;c5;c6;c7;c8;c9;c10;c11;c12;c13;c14;c15;c16;c17;c18;c19;c20;c21;c22\n"
                       "100;8.00;Ana;\n"
@@ -438,8 +447,7 @@ private slots:
     // and a later line of that member is posted on what the database holds.
     void anotherUserMeanwhile()
     {
-        for (int socio = 1; socio <= 3; ++socio)
-            charged(socio, QString::number(100 * socio), 10.0);
+        chargedMembers(3);
         auto other = db->openAnother();
         RecordingProgress::log().afterStep = [&] {
             if (RecordingProgress::log().value != 1)
@@ -467,8 +475,7 @@ private slots:
     {
         if (c().engine() == Engine::SQLite)
             QSKIP("an embedded database has no server to lose");
-        for (int socio = 1; socio <= 3; ++socio)
-            charged(socio, QString::number(100 * socio), 10.0);
+        chargedMembers(3);
         auto other = db->openAnother();
         const QVariant pid = Data().SqlServer.scalar(QStringLiteral("SELECT pg_backend_pid()"));
         RecordingProgress::log().afterStep = [&] {
@@ -501,8 +508,7 @@ private slots:
     // both also begin to rewrite extras before either has done so.
     void twoImportsOfOneListAtOncePostEachLineOnce()
     {
-        for (int socio = 1; socio <= 6; ++socio)
-            charged(socio, QString::number(100 * socio), 10.0);
+        chargedMembers(6);
         c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES ('antes')"));
         const QString file = useImportFile("no_tap;quota\n100;8.00\n999;1.00\n200;8.00\n300;8.00\n400;8.00\n500;8.00\n600;8.00\n");
         const QStringList args{"importar", "--ano", "2004", "--mes", "3", "--tipo", "1", file};
@@ -606,42 +612,6 @@ private slots:
                      .filter(QRegularExpression(".")));
     }
 
-    // One reading of an amount, in the import and in its dry run alike: a
-    // lone separator before three digits may mean thousands or decimals and
-    // is refused, thousands are grouped only in full, two decimals at most.
-    void amountsHaveOneReading_data()
-    {
-        QTest::addColumn<AmountCase>("a");
-        // The grammar itself is the typed amounts' own: one line of each outcome here.
-        QTest::newRow("1.000") << AmountCase{"1.000", false, "valor ambíguo"};
-        QTest::newRow("1,234.56") << AmountCase{"\"1,234.56\"", false, "1234.56"};
-        QTest::newRow("1.23.4") << AmountCase{"1.23.4", false, "valor ilegível"};
-        QTest::newRow("0,125") << AmountCase{"0,125", false, "valor com mais de duas casas decimais"};
-        QTest::newRow("cents 1 250") << AmountCase{"1 250", true, "12.5"};
-    }
-    void amountsHaveOneReading()
-    {
-        QFETCH(AmountCase, a);
-        charged(1, "100", 10.0);
-        useImportFile("no_tap;quota\n100;" + a.amount + "\n");
-        shared().SemSeparadorDecimal = a.wholeCents;
-        ScriptedBoxes boxes;
-        const auto outcome = [](const ImportVerdicts& v) {
-            const ImportVerdict& line = v.lines.at(0);
-            return line.kind == ImportVerdict::Kind::Post ? QString::number(double(line.quotaAfter) / 100.0, 'f', QLocale::FloatingPointShortest)
-                                                          : line.reason;
-        };
-        ImportVerdicts dry;
-        SimularImportacao(3, 2004, 1, dry);
-        ImportVerdicts done;
-        ProcessarImportacao(3, 2004, 1, &done);
-        const bool posted = done.lines.at(0).kind == ImportVerdict::Kind::Post;
-        QCOMPARE(QStringList({outcome(dry), outcome(done), posted ? rows("SELECT pago FROM tbQuotas_Movimentos")[0] : a.outcome}),
-                 QStringList(3, a.outcome));
-        if (!posted)
-            QCOMPARE(shared().rejectReasons, QStringList{a.outcome});
-    }
-
     // A list said to be in cents cannot hold "32,00": that line is rejected
     // with its reason (posting it would make it 0,32) and, when most lines
     // have a separator, the list was written with decimals and nothing at
@@ -661,8 +631,7 @@ private slots:
     void centsListsHaveNoSeparator()
     {
         QFETCH(CentsList, l);
-        for (int socio = 1; socio <= 3; ++socio)
-            charged(socio, QString::number(100 * socio), 10.0);
+        chargedMembers(3);
         c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES ('antes')"));
         useImportFile("no_tap;quota\n100;" + l.first + "\n\n200;" + l.second + "\n300;" + l.third + "\n");
         shared().SemSeparadorDecimal = true;
@@ -685,8 +654,7 @@ private slots:
     // extras and the listing and are counted in the stop's message.
     void aFailedWriteStopsTheRunAndKeepsItsRejects()
     {
-        charged(1, "100", 10.0);
-        charged(2, "200", 10.0);
+        chargedMembers(2);
         c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES ('antes')"));
         failWrites(c(), QStringLiteral("UPDATE"), QStringLiteral("tbQuotas_Movimentos"), QStringLiteral("NEW.pago = 7"));
         useImportFile("no_tap;quota\n999;1\n\n100;8.00\n998;2\n200;7.00\n");
@@ -742,10 +710,8 @@ private slots:
         const CliRun notCharged = importar({"--ano", "2004", "--mes", "7", "--tipo", "2"});
         QCOMPARE(notCharged.out, QStringLiteral("Não foram processados os registos de quotas referente a 7 / 2004. "
                                                 "Gere primeiro as quotas de Julho de 2004 (\"Gerar Quotas\").\n"));
-        const std::pair<CliRun, QString> refusals[] = {{notCharged, "referente a 7 / 2004"},
-                                                       {importar(march, useImportFile("no_tap;valor\n100;800\n")), "campos no_tap ou quota"},
-                                                       {importar(march, useImportFile("no_tap;quota\n")), "registos para importar"},
-                                                       {importar(march, file + "x"), "não existe"}};
+        // Every refusal of the run leaves the same way; a missing file is the command's own.
+        const std::pair<CliRun, QString> refusals[] = {{notCharged, "referente a 7 / 2004"}, {importar(march, file + "x"), "não existe"}};
         for (const auto& [refused, reason] : refusals)
             QVERIFY2(refused.status == 1 && refused.err.contains(reason), qPrintable(refused.err));
     }

@@ -198,13 +198,18 @@ class WindowsTest : public QObject {
     QString enterPresses;  // the default button, else the focused one
     QString crampedBox;
 
-    // The staff numbers listed, top to bottom.
-    QStringList listed() const
+    // The members listed, top to bottom: their staff numbers, or every
+    // column with " (hint)" where the stored totals have a tooltip.
+    QStringList listed(bool whole = false) const
     {
         QStringList out;
         const QAbstractItemModel* m = window->members()->model();
-        for (int row = 0; row < m->rowCount(); ++row)
-            out << m->index(row, 0).data().toString();
+        for (int row = 0; row < m->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < (whole ? m->columnCount() : 1); ++column)
+                cells << m->index(row, column).data().toString();
+            out << cells.join(u" | "_s) + (whole && !m->index(row, 2).data(Qt::ToolTipRole).isNull() ? " (hint)"_L1 : ""_L1);
+        }
         return out;
     }
 
@@ -312,17 +317,9 @@ private slots:
     void showsTheOpenAmountOfTheMovements()
     {
         window->members()->sortByColumn(0, Qt::AscendingOrder);
-        QStringList rows;
-        const QAbstractItemModel* m = window->members()->model();
-        for (int row = 0; row < m->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < m->columnCount(); ++column)
-                cells << m->index(row, column).data().toString();
-            rows << cells.join(u" | "_s) + (m->index(row, 2).data(Qt::ToolTipRole).isNull() ? ""_L1 : " (hint)"_L1);
-        }
-        QCOMPARE(rows, (QStringList{"9 | álvaro Costa | € 50.00 * | € 0.00 * | € 15.00 (hint)",
-                                    "10 | Zé Álvaro | € 30.00 | € 10.00 | € 20.00", "100 | Maria João Conceição |  |  | ",
-                                    "X1 | Luís | * | * | € 12.00 (hint)"}));
+        QCOMPARE(listed(true), (QStringList{"9 | álvaro Costa | € 50.00 * | € 0.00 * | € 15.00 (hint)",
+                                            "10 | Zé Álvaro | € 30.00 | € 10.00 | € 20.00", "100 | Maria João Conceição |  |  | ",
+                                            "X1 | Luís | * | * | € 12.00 (hint)"}));
     }
 
     // The chosen member, out of sight in a short list, is scrolled into

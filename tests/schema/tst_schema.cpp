@@ -197,7 +197,7 @@ private slots:
     // init-db says which indexes it added: on tables made by hand without
     // any, the lookups by staff number and by member key too; where the
     // member key is already the table's key, not that one; the second time,
-    // none.
+    // none. Its unique indexes then refuse a second account or due.
     void initDbAddsTheLookupsTheRunsUse_data()
     {
         QTest::addColumn<int>("shape");
@@ -226,17 +226,11 @@ private slots:
         QCOMPARE(c().indexedColumns(QStringLiteral("tbSocios")).count(QStringLiteral("socio_id")), 1);
         const CliRun second = quotas({"init-db"});
         QVERIFY2(second.out.contains("\nNenhum índice acrescentado: já existiam todos.\n"), qPrintable(second.out));
-    }
-
-    // One account per member, one due of a type per member and month.
-    void keysRefuseASecondAccountOrDue()
-    {
-        openDatabase();
-        c().execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id) VALUES (1)"));
-        QVERIFY_THROWS_EXCEPTION(DbError, c().execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id) VALUES (1)")));
-        const QString due = QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, ano, mes, tipo, quota) VALUES (1, 2003, 1, 1, 1)");
-        c().execute(due);
-        QVERIFY_THROWS_EXCEPTION(DbError, c().execute(due));
+        // One account per member, one due of a type per member and month.
+        for (const char* twice : {"INSERT INTO tbQuotas_Socios (socio_id) VALUES (1)", "INSERT INTO tbQuotas_Movimentos (socio_id, ano, mes, tipo, quota) VALUES (1, 2003, 1, 1, 1)"}) {
+            c().execute(QString::fromLatin1(twice));
+            QVERIFY_THROWS_EXCEPTION(DbError, c().execute(QString::fromLatin1(twice)));
+        }
     }
 
     void theDataEnvironmentsCommandsRun()

@@ -408,6 +408,7 @@ private slots:
                                            << u"Fim do processamento de quotizações\n\nNão foram geradas 2 quotas porque a conta do associado não "
                                               "tem a remuneração 1 ou a remuneração 2 (Nº Empresa: 100017, 100452)."_s
                                            << QStringList();
+        QTest::newRow("escolha") << "choice" << -1 << "Cancelar" << u"O valor \"1.500\" tanto pode ser € 1,50 como € 1 500,00.\nQual é a importância que quer registar?"_s << QStringList();
         QTest::newRow("pagamento") << "input" << -1 << "OK" << QString() << QStringList();
         QTest::newRow("escolher-ficheiro") << "chooser" << -1 << QString() << QString() << QStringList();
     }
@@ -427,6 +428,8 @@ private slots:
             look(name, [&] {
                 if (opens == "box"_L1)
                     msgBox(text, Buttons(buttons), Icon::Question);
+                else if (opens == "choice"_L1)
+                    choiceBox(text, {u"€ 1,50"_s, u"€ 1 500,00"_s}, -1, Icon::Question, u"Quotas"_s);
                 else if (opens == "input"_L1)
                     inputBox(u"Digite a importância a liquidar."_s, u"Pagamento"_s, u"15"_s);
                 else if (opens == "chooser"_L1) {

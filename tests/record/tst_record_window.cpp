@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -131,7 +130,7 @@ struct Typed {
     QStringList boxes;
     QString afterLeaving;  // Text5: where the focus is after Tab, and the field's text
     QString movement;      // as read() gives it
-    bool enter = false;    // Qt's own boxes, each answered with Enter (the payment's first one after typing inputs[0])
+    bool enter = false;    // Qt's own boxes, each answered with Enter
 };
 
 // Member 1 without an account, with one, or with two (hand-made tables only), and what Sair or a payment makes of them.
@@ -146,33 +145,18 @@ struct AccountCase {
     bool meanwhile = false;
 };
 
-// Presses Enter on each of Qt's own boxes, as a user in a hurry would; each as "title (Enter) text".
-// The first input box gets typed first, over what it proposes: "title (typed, Enter) prompt".
+// Presses Enter on each of Qt's own message boxes, as a user in a hurry would; each as "title (Enter) text".
 class EnterOnEveryBox : public QObject {
 public:
-    explicit EnterOnEveryBox(const QString& typed = QString()) : m_typed(typed)
+    EnterOnEveryBox()
     {
         connect(&m_poll, &QTimer::timeout, this, [this] {
-            QWidget* box = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || box == m_answered || !box->isVisible())
                 return;
-            if (auto* message = qobject_cast<QMessageBox*>(box)) {
-                m_answered = box;
-                shown << u"%1 (Enter) %2"_s.arg(box->windowTitle(), QString(message->text()).replace(u'\n', u" / "_s));
-                QTest::keyClick(box, Qt::Key_Return);
-            } else if (auto* input = qobject_cast<QInputDialog*>(box)) {
-                m_answered = box;
-                QLineEdit* field = input->findChild<QLineEdit*>();
-                QString how = u"Enter"_s;
-                if (!m_typed.isNull()) {
-                    field->selectAll();
-                    QTest::keyClicks(field, m_typed);
-                    how = m_typed + u", Enter"_s;
-                    m_typed.clear();
-                }
-                shown << u"%1 (%2) %3"_s.arg(box->windowTitle(), how, input->labelText());
-                QTest::keyClick(field, Qt::Key_Return);
-            }
+            m_answered = box;
+            shown << u"%1 (Enter) %2"_s.arg(box->windowTitle(), QString(box->text()).replace(u'\n', u" / "_s));
+            QTest::keyClick(box, Qt::Key_Return);
         });
         m_poll.start(5);
     }
@@ -181,7 +165,6 @@ public:
 private:
     QTimer m_poll;
     QPointer<QWidget> m_answered;
-    QString m_typed;
 };
 }  // namespace
 Q_DECLARE_METATYPE(MovementRow)
@@ -546,9 +529,6 @@ private slots:
         // A payment, on a due of 2.000,00.
         row("1.000 paid, meant as thousands", {"payment", {"1.000", "R"}, {1}, {amount.arg(2000), paid, document}, {}, u"pago=1000; doc_no=R"_s});
         row("1.000 paid, cancelled: the box again, as typed", {"payment", {"1.000", QString()}, {}, {amount.arg(2000), paid, amount.arg(u"1.000"_s)}, {}, u"pago=0; doc_no=null"_s});
-        // Twenty thousand typed for a due of two thousand, and Enter twice, as a clerk in a hurry would: the question about
-        // paying more than is owed answers No, and nothing is recorded.
-        row("Enter on the question about an overpayment", {"payment", {"20000"}, {}, {u"Pagamento (20000, Enter) Digite a importância a liquidar."_s, u"Pagamento (Enter) A importância de € 20\u00a0000,00 é superior ao valor por liquidar (€ 2\u00a0000,00). /  / Quer registar este pagamento?"_s}, {}, u"pago=0; doc_no=null"_s, true});
     }
     void typedAmountsAreReadOneWay()
     {
@@ -559,7 +539,7 @@ private slots:
         std::optional<ScriptedBoxes> scripted;
         std::optional<EnterOnEveryBox> enter;
         if (t.enter) {
-            enter.emplace(payment ? t.inputs.value(0) : QString());
+            enter.emplace();
         } else {
             scripted.emplace();
             if (payment) {

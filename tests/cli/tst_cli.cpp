@@ -182,13 +182,10 @@ private slots:
         // Regression: read back as "dados/?ód?/q.db".
         QTest::newRow("outside Windows-1252") << QStringList{"config", "--data-source", "dados/Łódź/q.db"} << "--data-source";
         // Regression: these read back otherwise, or not at all.
-        QTest::newRow("255 characters") << QStringList{"config", "--data-source", "q.db", "--catalog", QString(255, u'c')}
-                                        << "--catalog tem 255 caracteres; a configuração só guarda valores até 254";
+        QTest::newRow("255 characters") << QStringList{"config", "--data-source", "q.db", "--catalog", QString(255, u'c')} << "--catalog tem 255 caracteres; a configuração só guarda valores até 254";
         QTest::newRow("leading spaces") << QStringList{"config", "--data-source", "  q.db"} << "--data-source começa por espaços";
-        QTest::newRow("unknown TLS mode") << QStringList{"config", "--data-source", "q.db", "--ssl-mode", "sempre"}
-                                          << "--ssl-mode deve ser disable, allow, prefer, require, verify-ca ou verify-full";
-        QTest::newRow("password too long once stored")
-            << QStringList{"config", "--data-source", "q.db", "--password", QString(187, u'p')} << "--password é longa demais";
+        QTest::newRow("unknown TLS mode") << QStringList{"config", "--data-source", "q.db", "--ssl-mode", "sempre"} << "--ssl-mode deve ser disable, allow, prefer, require, verify-ca ou verify-full";
+        QTest::newRow("password too long once stored") << QStringList{"config", "--data-source", "q.db", "--password", QString(187, u'p')} << "--password é longa demais";
     }
     void usageProblemsExitWithTwo()
     {
@@ -315,8 +312,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("trigger");  // the write that ends the session
-        QTest::newRow("importar") << QStringList{"importar", "--ano", "2024", "--mes", "3", "--tipo", "1"}
-                                  << "BEFORE UPDATE ON tbQuotas_Movimentos";
+        QTest::newRow("importar") << QStringList{"importar", "--ano", "2024", "--mes", "3", "--tipo", "1"} << "BEFORE UPDATE ON tbQuotas_Movimentos";
         QTest::newRow("gerar") << QStringList{"gerar", "--ano", "2024", "--mes", "4"} << "BEFORE INSERT ON tbQuotas_Movimentos";
         QTest::newRow("manutencao") << QStringList{"manutencao"} << "BEFORE UPDATE ON tbQuotas_Socios";
     }

@@ -404,10 +404,7 @@ private slots:
         QTest::newRow("pergunta") << "box" << int(Buttons::YesNo) << "&Sim" << question << QStringList();
         QTest::newRow("aviso") << "box" << int(Buttons::OkCancel) << "OK" << question << QStringList();
         // The end of a run, with a line too long for one box's width.
-        QTest::newRow("fim-processamento") << "box" << int(Buttons::Ok) << "OK"
-                                           << u"Fim do processamento de quotizações\n\nNão foram geradas 2 quotas porque a conta do associado não "
-                                              "tem a remuneração 1 ou a remuneração 2 (Nº Empresa: 100017, 100452)."_s
-                                           << QStringList();
+        QTest::newRow("fim-processamento") << "box" << int(Buttons::Ok) << "OK" << u"Fim do processamento de quotizações\n\nNão foram geradas 2 quotas porque a conta do associado não tem a remuneração 1 ou a remuneração 2 (Nº Empresa: 100017, 100452)."_s << QStringList();
         QTest::newRow("escolha") << "choice" << -1 << "Cancelar" << u"O valor \"1.500\" tanto pode ser € 1,50 como € 1 500,00.\nQual é a importância que quer registar?"_s << QStringList();
         QTest::newRow("pagamento") << "input" << -1 << "OK" << QString() << QStringList();
         QTest::newRow("escolher-ficheiro") << "chooser" << -1 << QString() << QString() << QStringList();

@@ -277,10 +277,7 @@ private slots:
         QTest::newRow("QUOTA") << QByteArray("no_tap;QUOTA\n100;8\n") << 3 << noColumns;
         QTest::newRow("no quota") << QByteArray("no_tap;rend1\n100;8\n") << 3 << noColumns;
         QTest::newRow("cancelled") << QByteArray("cancelled") << 3 << QStringList{};
-        QTest::newRow("nothing charged in May")
-            << QByteArray("no_tap;quota\n100;8.00\n999;1\n") << 5
-            << QStringList{"None: Não foram processados os registos de quotas referente a 5 / 2004.\n\n"
-                           "Gere primeiro as quotas de Maio de 2004 (\"Gerar Quotas\")."};
+        QTest::newRow("nothing charged in May") << QByteArray("no_tap;quota\n100;8.00\n999;1\n") << 5 << QStringList{"None: Não foram processados os registos de quotas referente a 5 / 2004.\n\nGere primeiro as quotas de Maio de 2004 (\"Gerar Quotas\")."};
     }
     void refusesWhatCannotBeImported()
     {
@@ -361,14 +358,10 @@ private slots:
     void theAccountsLastValues_data()
     {
         QTest::addColumn<LastValues>("l");
-        QTest::newRow("Sindicato: the insurance's left alone")
-            << LastValues{1, "no_tap;quota\n100;5.00\n", 800, "800|0|5|0.00625|2.22|0.02", "5|0"};
-        QTest::newRow("Plano de Saúde: the union's left alone")
-            << LastValues{2, "no_tap;quota\n100;5.00\n", 800, "800|0|1.11|0.015|5|0.00625", "0|5"};
-        QTest::newRow("rend1 in the file")
-            << LastValues{1, "no_tap;quota;rend1\n100;30.00;1500.00\n", 1000, "1500|0|30|0.02|2.22|0.02", "30|0"};
-        QTest::newRow("remunerations 0: the rate stays")
-            << LastValues{1, "no_tap;quota\n100;8\n", 0, "0|0|8|0.015|2.22|0.02", "8|0"};
+        QTest::newRow("Sindicato: the insurance's left alone") << LastValues{1, "no_tap;quota\n100;5.00\n", 800, "800|0|5|0.00625|2.22|0.02", "5|0"};
+        QTest::newRow("Plano de Saúde: the union's left alone") << LastValues{2, "no_tap;quota\n100;5.00\n", 800, "800|0|1.11|0.015|5|0.00625", "0|5"};
+        QTest::newRow("rend1 in the file") << LastValues{1, "no_tap;quota;rend1\n100;30.00;1500.00\n", 1000, "1500|0|30|0.02|2.22|0.02", "30|0"};
+        QTest::newRow("remunerations 0: the rate stays") << LastValues{1, "no_tap;quota\n100;8\n", 0, "0|0|8|0.015|2.22|0.02", "8|0"};
     }
     void theAccountsLastValues()
     {
@@ -781,18 +774,12 @@ private slots:
                                             "Gere primeiro as quotas de %2 de %3 (\"Gerar Quotas\").");
         QTest::newRow("February 2003") << Selection{"2003", "Fevereiro", "Plano de Saúde", "5.00", none.arg("2", "Fevereiro", "2003")};
         // Month 0 has nothing to generate: the text as the run has it, never "de 0 de 2004".
-        QTest::newRow("month name in other case: 0")
-            << Selection{"2004", "março", "Plano de Saúde", "5.00",
-                         "None: Não foram processados os registos de quotas referente a 0 / 2004.\n\n"
-                         "O mês escolhido não é nenhum dos doze meses do ano: escolha-o de novo na lista."};
+        QTest::newRow("month name in other case: 0") << Selection{"2004", "março", "Plano de Saúde", "5.00", "None: Não foram processados os registos de quotas referente a 0 / 2004.\n\nO mês escolhido não é nenhum dos doze meses do ano: escolha-o de novo na lista."};
         QTest::newRow("union due, March 2004") << Selection{"2004", "Março", "Sindicato", "5.00", none.arg("3", "Março", "2004")};
         const QString posted = QStringLiteral("Information: Fim da importação de quotas.\n\nLinhas lançadas: 1\n"
                                               "Linhas deixadas como estavam (já lançadas): 0\nLinhas rejeitadas: 0");
         QTest::newRow("health plan, March 2004") << Selection{"2004", "Março", "Plano de Saúde", "5.00", posted, "5"};
-        QTest::newRow("a file that cannot be read")
-            << Selection{"2004", "Março", "Plano de Saúde", "\"5.00",
-                         "Critical: O ficheiro \"<file>\" não é um ficheiro CSV válido: um valor entre aspas começado na linha 2 "
-                         "não foi fechado."};
+        QTest::newRow("a file that cannot be read") << Selection{"2004", "Março", "Plano de Saúde", "\"5.00", "Critical: O ficheiro \"<file>\" não é um ficheiro CSV válido: um valor entre aspas começado na linha 2 não foi fechado."};
         QTest::newRow("Cancelar") << Selection{"2004", "Março", "Plano de Saúde", "5.00", "", "0", true};
     }
     void dialogRunsOnTheSelectionAndCloses()

@@ -393,12 +393,10 @@ private slots:
     {
         QTest::addColumn<Ending>("e");
         const auto row = [](const char* tag, const Ending& e) { QTest::newRow(tag) << e; };
-        // An older movement than the member's last: Sair carries its values all the same.
-        MovementRow older{500.0, 300.1, 12.0, 0.1, u"Sindicato"_s, 2002, 7}, otherCase = older;
-        otherCase.ref = u"sindicato"_s;                                             // any ref but "Sindicato" itself is the insurance's
-        const QString saved = u"rend1=700; quota=15"_s, rate = u"0.01499850015"_s;  // (700 + 300.1) x 0.015; 15 / 1000.1
-        row("Sair, existing account", {"Command3", older, true, "700", {}, {}, {}, true, saved, lastValues.arg(2001).arg(11).arg(15).arg(rate).arg(4).arg(0.25).arg(50).arg(20)});
-        row("Sair, another letter case is insurance", {"Command3", otherCase, true, "700", {}, {}, {}, true, saved, lastValues.arg(2001).arg(11).arg(3).arg(0.5).arg(15).arg(rate).arg(50).arg(20)});
+        // An older movement than the member's last: Sair carries its values all the same, here to the insurance's (any ref
+        // but "Sindicato" itself), with the participation unrounded: 15 / 1000.1, from (700 + 300.1) x 0.015.
+        const MovementRow otherCase{500.0, 300.1, 12.0, 0.1, u"sindicato"_s, 2002, 7};
+        row("Sair, another letter case is insurance", {"Command3", otherCase, true, "700", {}, {}, {}, true, u"rend1=700; quota=15"_s, lastValues.arg(2001).arg(11).arg(3).arg(0.5).arg(15).arg(u"0.01499850015"_s).arg(50).arg(20)});
         row("Sair without remunerations writes rate 0", {"Command3", {0.0, 0.0, 7.5, 0.0}, false, "0", {}, {}, {}, true, u"quota=0"_s, u"ult_quota_sindicato=0; ult_perc_sindicato=0"_s});
         row("Sair first validates the field", {"Command3", {}, false, "abc", {}, {}, {invalid}, false, u"rend1=1000"_s, u"none"_s});
         // Typed values unsaved: the close control asks first, and saves nothing either way.
@@ -571,7 +569,7 @@ private slots:
         QTest::addColumn<bool>("bareShape");
         QTest::addColumn<AccountCase>("c");
         const QString made = u"ult_ano=2002; ult_mes=7; ult_rend1=800; ult_rend2=200; ult_quota_sindicato=15; ult_perc_sindicato=0.015; total_quotas=0; total_pago=%1"_s;
-        const QString kept = u"ult_ano=2001; ult_mes=11; ult_rend1=%1; ult_rend2=%2; ult_quota_sindicato=%3; ult_perc_sindicato=%4; total_quotas=50; total_pago=%5"_s;
+        const QString kept = u"ult_ano=2001; ult_mes=11; ult_rend1=%1; ult_rend2=%2; ult_quota_sindicato=%3; ult_perc_sindicato=%4; ult_quota_seguro=4; ult_perc_seguro=0.25; total_quotas=50; total_pago=%5"_s;
         const QString untouched = kept.arg(1).arg(2).arg(3).arg(0.5).arg(20), corrected = kept.arg(700).arg(200).arg(13.5).arg(0.015);
         const QString movement = u"rend1=%1; quota=%2; pago=%3"_s;
         const QStringList asked = {QString(amountBox).replace(u"[10]"_s, u"[15]"_s), documentBox};

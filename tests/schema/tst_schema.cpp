@@ -202,12 +202,8 @@ private slots:
     {
         QTest::addColumn<int>("shape");
         QTest::addColumn<QString>("added");
-        QTest::newRow("made by hand, no key, no index")
-            << 0 << "ix_tbsocios_no_tap, ix_tbsocios_socio, ux_tbquotas_socios_socio, ux_tbquotas_socios_inactivos_socio, "
-                    "ux_tbquotas_movimentos_due, ix_tbquotas_movimentos_inactivos_socio, ix_tbquotas_movimentos_historico_socio";
-        QTest::newRow("the host's members keyed by socio_id")
-            << 1 << "ix_tbsocios_no_tap, ux_tbquotas_socios_socio, ux_tbquotas_socios_inactivos_socio, ux_tbquotas_movimentos_due, "
-                    "ix_tbquotas_movimentos_inactivos_socio, ix_tbquotas_movimentos_historico_socio";
+        QTest::newRow("made by hand, no key, no index") << 0 << "ix_tbsocios_no_tap, ix_tbsocios_socio, ux_tbquotas_socios_socio, ux_tbquotas_socios_inactivos_socio, ux_tbquotas_movimentos_due, ix_tbquotas_movimentos_inactivos_socio, ix_tbquotas_movimentos_historico_socio";
+        QTest::newRow("the host's members keyed by socio_id") << 1 << "ix_tbsocios_no_tap, ux_tbquotas_socios_socio, ux_tbquotas_socios_inactivos_socio, ux_tbquotas_movimentos_due, ix_tbquotas_movimentos_inactivos_socio, ix_tbquotas_movimentos_historico_socio";
     }
     void initDbAddsTheLookupsTheRunsUse()
     {

@@ -22,37 +22,20 @@ QStringList ScriptedBoxes::texts() const
 
 Answer ScriptedBoxes::message(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
-    shown.append({text, buttons, icon, title, false, QString(), {}, -1});
-    if (onShow)
-        onShow(shown.constLast());
-    if (!m_answers.isEmpty())
-        return m_answers.dequeue();
-    switch (buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::OkCancel: return Answer::Cancel;
-    default: return Answer::No;
-    }
+    const Answer otherwise = buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::OkCancel ? Answer::Cancel
+                                                                                                : Answer::No;
+    return shownAndAnswered({text, buttons, icon, title, false, QString(), {}, -1}, m_answers, otherwise);
 }
 
 std::optional<QString> ScriptedBoxes::input(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    shown.append({prompt, Buttons::OkCancel, Icon::None, title, true, defaultText, {}, -1});
-    if (onShow)
-        onShow(shown.constLast());
-    if (!m_inputs.isEmpty())
-        return m_inputs.dequeue();
-    return std::nullopt;
+    return shownAndAnswered({prompt, Buttons::OkCancel, Icon::None, title, true, defaultText, {}, -1}, m_inputs, std::optional<QString>());
 }
 
 std::optional<int> ScriptedBoxes::choose(const QString& text, const QStringList& choices, int defaultChoice, Icon icon,
                                          const QString& title)
 {
-    shown.append({text, Buttons::OkCancel, icon, title, false, QString(), choices, defaultChoice});
-    if (onShow)
-        onShow(shown.constLast());
-    if (!m_choices.isEmpty())
-        return m_choices.dequeue();
-    return std::nullopt;
+    return shownAndAnswered({text, Buttons::OkCancel, icon, title, false, QString(), choices, defaultChoice}, m_choices, std::optional<int>());
 }
 
 }  // namespace quotas::test

@@ -48,6 +48,16 @@ public:
                               const QString& title) override;
 
 private:
+    // Records box and answers from queue, else with otherwise.
+    template <typename T>
+    T shownAndAnswered(const ShownBox& box, QQueue<T>& queue, const T& otherwise)
+    {
+        shown.append(box);
+        if (onShow)
+            onShow(shown.constLast());
+        return queue.isEmpty() ? otherwise : queue.dequeue();
+    }
+
     QQueue<Answer> m_answers;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<std::optional<int>> m_choices;

@@ -327,13 +327,10 @@ private slots:
         QCOMPARE(quotas({"gerar", "--ano", "2024", "--mes", "3"}).status, 0);
         Connection& c = db->connection();
         // The month's union dues, each deducted in full.
-        const QStringList dues = rowsText(c, QStringLiteral("SELECT s.no_tap, m.quota FROM tbQuotas_Movimentos m JOIN tbSocios s ON "
-                                                            "s.socio_id = m.socio_id WHERE m.tipo = 1 ORDER BY m.socio_id"));
+        const QStringList dues = rowsText(c, QStringLiteral("SELECT s.no_tap, m.quota FROM tbQuotas_Movimentos m JOIN tbSocios s ON s.socio_id = m.socio_id WHERE m.tipo = 1 ORDER BY m.socio_id"));
         const QString csv = writeBytes(db->scratch(QStringLiteral("lista.csv")), QString("no_tap|quota\n" + dues.join(u'\n')).replace(u'|', u';').toUtf8());
         // The server's warning first, which libpq would print itself.
-        c.execute(QStringLiteral("CREATE FUNCTION perde() RETURNS trigger AS $$ BEGIN RAISE WARNING 'a sessão vai terminar'; "
-                                 "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(1); RETURN NEW; END $$ "
-                                 "LANGUAGE plpgsql"));
+        c.execute(QStringLiteral("CREATE FUNCTION perde() RETURNS trigger AS $$ BEGIN RAISE WARNING 'a sessão vai terminar'; PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(1); RETURN NEW; END $$ LANGUAGE plpgsql"));
         c.execute(QStringLiteral("CREATE TRIGGER perde %1 FOR EACH ROW WHEN (NEW.socio_id = 20) EXECUTE FUNCTION perde()").arg(trigger));
         QTemporaryDir runtime;
         QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), 0777), 0);

@@ -30,9 +30,7 @@ private slots:
         db.login();
         // Rows selected: none, so no window.
         general.Registo(&general, 7, QStringLiteral("x"),
-                        QStringLiteral("SELECT tbQuotas_Movimentos.*, tbSocios.no_tap, tbSocios.nome, tbSocios.nome_guerra "
-                                       "FROM tbQuotas_Movimentos INNER JOIN tbSocios ON tbQuotas_Movimentos.socio_id = "
-                                       "tbSocios.socio_id"),
+                        QStringLiteral("SELECT tbQuotas_Movimentos.*, tbSocios.no_tap, tbSocios.nome, tbSocios.nome_guerra FROM tbQuotas_Movimentos INNER JOIN tbSocios ON tbQuotas_Movimentos.socio_id = tbSocios.socio_id"),
                         &general);
         QVERIFY(!shared().frmQuota);
     }

@@ -138,17 +138,14 @@ class ImportTest : public QObject, DatabaseFixture {
     // The due of type tipo for March 2004, on remunerations 1000 and 250; the key, when given, is this one.
     void movement(int socio, int tipo, const QVariant& quota, const QVariant& pago, const QVariant& key = {})
     {
-        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago%1) "
-                                   "VALUES (?, '2004-03-01', 2004, 3, ?, 'Sindicato', 1, 1000, 250, ?, ?%2)")
+        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago%1) VALUES (?, '2004-03-01', 2004, 3, ?, 'Sindicato', 1, 1000, 250, ?, ?%2)")
                         .arg(key.isValid() ? ", quota_id" : "", key.isValid() ? ", ?" : ""),
                     QVariantList{socio, tipo, quota, pago} + (key.isValid() ? QVariantList{key} : QVariantList()));
     }
     // Rates 0.015 (union) and 0.02 (insurance), last dues 1.11 and 2.22.
     void account(int socio, double totalQuotas, const QVariant& totalPago, double rend1 = 1000.0)
     {
-        c().execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, "
-                                   "ult_quota_sindicato, ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro, "
-                                   "total_quotas, total_pago) VALUES (?, 2003, 12, ?, 0, 1.11, 0.015, 2.22, 0.02, ?, ?)"),
+        c().execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, ult_quota_sindicato, ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro, total_quotas, total_pago) VALUES (?, 2003, 12, ?, 0, 1.11, 0.015, 2.22, 0.02, ?, ?)"),
                     {socio, rend1, totalQuotas, totalPago});
     }
     void charged(int id, const QString& noTap, double quota, double pago = 0.0, int tipo = 1)
@@ -373,8 +370,7 @@ private slots:
         useImportFile(l.file);
         ScriptedBoxes boxes;
         QCOMPARE(run(3, l.tipo).posted, 1);
-        QCOMPARE(rows("SELECT ult_rend1, ult_rend2, ult_quota_sindicato, ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro "
-                      "FROM tbQuotas_Socios"),
+        QCOMPARE(rows("SELECT ult_rend1, ult_rend2, ult_quota_sindicato, ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro FROM tbQuotas_Socios"),
                  QStringList{l.account});
         QCOMPARE(rows("SELECT pago FROM tbQuotas_Movimentos ORDER BY tipo"), l.paid.split(u'|'));
     }
@@ -425,8 +421,7 @@ private slots:
         useImportFile("no_tap;quota\n\"x' OR '1'='1\";9.00\nx'y;8.00\n'200';7.00\n\" 200\";7.00\n200;12.00\n555;8.00\n");
         ScriptedBoxes boxes;
         QCOMPARE(run().posted, 3);
-        QCOMPARE(rows("SELECT a.socio_id, m.pago, a.total_pago FROM tbQuotas_Socios a LEFT JOIN tbQuotas_Movimentos m "
-                      "ON m.socio_id = a.socio_id ORDER BY a.socio_id"),
+        QCOMPARE(rows("SELECT a.socio_id, m.pago, a.total_pago FROM tbQuotas_Socios a LEFT JOIN tbQuotas_Movimentos m ON m.socio_id = a.socio_id ORDER BY a.socio_id"),
                  QStringList({"1|8|8", "2|12|22", "3|-|0", "4|8|8"}));
         QCOMPARE(rows("SELECT Field0 FROM extras ORDER BY extra_id"), QStringList({"x' OR '1'='1", "'200'", " 200"}));
         const QStringList once = snapshot();
@@ -457,8 +452,7 @@ private slots:
         QCOMPARE(told(boxes), QStringList{kRejected.arg(1)});
         QCOMPARE(rows("SELECT Field0, Field1 FROM extras"), QStringList{"200|8.00"});
         QCOMPARE(shared().rejectReasons, QStringList{"alterado por outro utilizador"});
-        QCOMPARE(rows("SELECT m.socio_id, m.pago, a.total_quotas, a.total_pago FROM tbQuotas_Movimentos m JOIN tbQuotas_Socios a "
-                      "ON a.socio_id = m.socio_id ORDER BY m.socio_id"),
+        QCOMPARE(rows("SELECT m.socio_id, m.pago, a.total_quotas, a.total_pago FROM tbQuotas_Movimentos m JOIN tbQuotas_Socios a ON a.socio_id = m.socio_id ORDER BY m.socio_id"),
                  QStringList({"1|8|8|13", "2|9|9|9", "3|7|7|7"}));
     }
 
@@ -613,10 +607,7 @@ private slots:
     {
         QTest::addColumn<CentsList>("l");
         const QString refused =
-            "Exclamation: O ficheiro parece ter separadores decimais: 2 das 3 linhas têm valores com \".\" ou \",\" (a linha "
-            "4 tem \"32,00\"), e a importação foi pedida com os valores em cêntimos, sem separador. Nada foi importado.\n"
-            "Se os valores têm casas decimais, marque \"Os registos estão separados com um ponto (.)\" (na linha de comandos, "
-            "importe sem --sem-separador) e volte a importar.";
+            "Exclamation: O ficheiro parece ter separadores decimais: 2 das 3 linhas têm valores com \".\" ou \",\" (a linha 4 tem \"32,00\"), e a importação foi pedida com os valores em cêntimos, sem separador. Nada foi importado.\nSe os valores têm casas decimais, marque \"Os registos estão separados com um ponto (.)\" (na linha de comandos, importe sem --sem-separador) e volte a importar.";
         QTest::newRow("most with a separator") << CentsList{"1250", "32,00", "15.50", {refused, refused}, "0|0|0"};
         QTest::newRow("one with a separator") << CentsList{"32,00", "1250", "800", {kRejected.arg(1)}, "0|12.5|8"};
         QTest::newRow("none") << CentsList{"1250", "800", "3200", {}, "12.5|8|32"};
@@ -694,15 +685,13 @@ private slots:
         const QStringList march = {"--ano", "2004", "--mes", "3", "--tipo", "1", "--sem-separador", "--pdf", pdf};
         const CliRun done = importar(march);
         QVERIFY2(done.status == 3 && QFile::exists(pdf) && done.out.contains(pdf)
-                     && done.out.startsWith("Durante o processo de importação de dados não foram registados 1 associados.\nLinhas lançadas: 1\n"
-                                            "Linhas deixadas como estavam (já lançadas): 0\nLinhas rejeitadas: 1\n"),
+                     && done.out.startsWith("Durante o processo de importação de dados não foram registados 1 associados.\nLinhas lançadas: 1\nLinhas deixadas como estavam (já lançadas): 0\nLinhas rejeitadas: 1\n"),
                  qPrintable(done.out + done.err));
         QCOMPARE(rows("SELECT pago FROM tbQuotas_Movimentos"), QStringList{"8"});
         const CliRun none = importar(march, useImportFile("no_tap;quota\n100;800\n"));
         QVERIFY2(none.status == 0 && !QFile::exists(pdf) && none.out.contains(pdf), qPrintable(none.out + none.err));
         const CliRun notCharged = importar({"--ano", "2004", "--mes", "7", "--tipo", "2"});
-        QCOMPARE(notCharged.out, QStringLiteral("Não foram processados os registos de quotas referente a 7 / 2004. "
-                                                "Gere primeiro as quotas de Julho de 2004 (\"Gerar Quotas\").\n"));
+        QCOMPARE(notCharged.out, QStringLiteral("Não foram processados os registos de quotas referente a 7 / 2004. Gere primeiro as quotas de Julho de 2004 (\"Gerar Quotas\").\n"));
         // Every refusal of the run leaves the same way; a missing file is the command's own.
         const std::pair<CliRun, QString> refusals[] = {{notCharged, "referente a 7 / 2004"}, {importar(march, file + "x"), "não existe"}};
         for (const auto& [refused, reason] : refusals)
@@ -770,14 +759,12 @@ private slots:
     void dialogRunsOnTheSelectionAndCloses_data()
     {
         QTest::addColumn<Selection>("s");
-        const QString none = QStringLiteral("None: Não foram processados os registos de quotas referente a %1 / %3.\n\n"
-                                            "Gere primeiro as quotas de %2 de %3 (\"Gerar Quotas\").");
+        const QString none = QStringLiteral("None: Não foram processados os registos de quotas referente a %1 / %3.\n\nGere primeiro as quotas de %2 de %3 (\"Gerar Quotas\").");
         QTest::newRow("February 2003") << Selection{"2003", "Fevereiro", "Plano de Saúde", "5.00", none.arg("2", "Fevereiro", "2003")};
         // Month 0 has nothing to generate: the text as the run has it, never "de 0 de 2004".
         QTest::newRow("month name in other case: 0") << Selection{"2004", "março", "Plano de Saúde", "5.00", "None: Não foram processados os registos de quotas referente a 0 / 2004.\n\nO mês escolhido não é nenhum dos doze meses do ano: escolha-o de novo na lista."};
         QTest::newRow("union due, March 2004") << Selection{"2004", "Março", "Sindicato", "5.00", none.arg("3", "Março", "2004")};
-        const QString posted = QStringLiteral("Information: Fim da importação de quotas.\n\nLinhas lançadas: 1\n"
-                                              "Linhas deixadas como estavam (já lançadas): 0\nLinhas rejeitadas: 0");
+        const QString posted = QStringLiteral("Information: Fim da importação de quotas.\n\nLinhas lançadas: 1\nLinhas deixadas como estavam (já lançadas): 0\nLinhas rejeitadas: 0");
         QTest::newRow("health plan, March 2004") << Selection{"2004", "Março", "Plano de Saúde", "5.00", posted, "5"};
         QTest::newRow("a file that cannot be read") << Selection{"2004", "Março", "Plano de Saúde", "\"5.00", "Critical: O ficheiro \"<file>\" não é um ficheiro CSV válido: um valor entre aspas começado na linha 2 não foi fechado."};
         QTest::newRow("Cancelar") << Selection{"2004", "Março", "Plano de Saúde", "5.00", "", "0", true};

@@ -24,8 +24,7 @@ class RecordsetTest : public QObject {
 
     void addMovement(int socio, int ano, int mes, int tipo, const QVariant& quota, const QVariant& pago)
     {
-        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, ano, mes, tipo, ref, quota, pago, data) "
-                                   "VALUES (?, ?, ?, ?, 'Sindicato', ?, ?, ?)"),
+        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, ano, mes, tipo, ref, quota, pago, data) VALUES (?, ?, ?, ?, 'Sindicato', ?, ?, ?)"),
                     {socio, ano, mes, tipo, quota, pago, QDate(2003, 1, 15)});
     }
 
@@ -40,8 +39,7 @@ private slots:
         addMovement(1, 2003, 1, 1, 0.0, QVariant(QMetaType::fromType<double>()));
         Recordset rs;
         // Two columns of one name: the first one is the field.
-        rs.open(QStringLiteral("SELECT tbSocios.no_tap, tbQuotas_Movimentos.*, tbSocios.nome AS pago FROM tbQuotas_Movimentos "
-                               "LEFT OUTER JOIN tbSocios ON tbQuotas_Movimentos.socio_id = tbSocios.socio_id"),
+        rs.open(QStringLiteral("SELECT tbSocios.no_tap, tbQuotas_Movimentos.*, tbSocios.nome AS pago FROM tbQuotas_Movimentos LEFT OUTER JOIN tbSocios ON tbQuotas_Movimentos.socio_id = tbSocios.socio_id"),
                 c(), Cursor::Keyset, Lock::Optimistic);
         QCOMPARE(rs.recordCount(), 1);
         QVERIFY(!rs.isNull(QStringLiteral("NO_TAP")));

@@ -54,9 +54,7 @@ public:
 };
 
 // Member 1's movements with the member's columns, as the host selects them.
-const QString memberMovements = u"SELECT tbQuotas_Movimentos.*, tbSocios.no_tap, tbSocios.nome, tbSocios.nome_guerra FROM tbQuotas_Movimentos "
-                                "INNER JOIN tbSocios ON tbQuotas_Movimentos.socio_id = tbSocios.socio_id "
-                                "WHERE tbQuotas_Movimentos.socio_id = 1 ORDER BY ano, mes, tipo"_s;
+const QString memberMovements = u"SELECT tbQuotas_Movimentos.*, tbSocios.no_tap, tbSocios.nome, tbSocios.nome_guerra FROM tbQuotas_Movimentos INNER JOIN tbSocios ON tbQuotas_Movimentos.socio_id = tbSocios.socio_id WHERE tbQuotas_Movimentos.socio_id = 1 ORDER BY ano, mes, tipo"_s;
 
 const QString invalid = u"Quotas (information) Tem de introduzir um valor válido neste campo."_s;
 const QString decimals = u"Quotas (information) Uma importância não pode ter mais de duas casas decimais."_s;
@@ -65,8 +63,7 @@ const QString amountBox = u"Pagamento [10] Digite a importância a liquidar."_s;
 const QString documentBox = u"Tipo de Documento [] Indique o documento comprovativo de pagamento da quota:"_s;
 const QString overBox = u"Pagamento (question, yes/NO) A importância de € %1 é superior ao valor por liquidar (€ 10.00). /  / Quer registar este pagamento?"_s;
 const QString question = u"Quotizações (question, yes/NO) Quer eliminar este registo? / Sindicato, Março de 2003, € %1"_s;
-const QString lastValues = u"ult_ano=%1; ult_mes=%2; ult_rend1=700; ult_rend2=300.1; ult_quota_sindicato=%3; ult_perc_sindicato=%4; "
-                           "ult_quota_seguro=%5; ult_perc_seguro=%6; total_quotas=%7; total_pago=%8"_s;
+const QString lastValues = u"ult_ano=%1; ult_mes=%2; ult_rend1=700; ult_rend2=300.1; ult_quota_sindicato=%3; ult_perc_sindicato=%4; ult_quota_seguro=%5; ult_perc_seguro=%6; total_quotas=%7; total_pago=%8"_s;
 
 struct Edit {
     MovementRow row;
@@ -200,17 +197,14 @@ class RecordWindowTest : public QObject {
     QVariant addMovement(const MovementRow& r)  // member 1's; returns its quota_id
     {
         const QString key = bare() ? u"(SELECT COALESCE(MAX(quota_id), 0) + 1 FROM tbQuotas_Movimentos), "_s : QString();
-        db->connection().execute(u"INSERT INTO tbQuotas_Movimentos (%1socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, "
-                                 "quota, pago) VALUES (%2 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(bare() ? u"quota_id, "_s : QString(), key),
+        db->connection().execute(u"INSERT INTO tbQuotas_Movimentos (%1socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago) VALUES (%2 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(bare() ? u"quota_id, "_s : QString(), key),
                                  {QDate(r.ano, r.mes, 5), r.ano, r.mes, r.ref == "Sindicato"_L1 ? 1 : 2, r.ref, 700 + r.mes, r.rend1, r.rend2, r.quota, r.pago});
         return db->connection().scalar(u"SELECT max(quota_id) FROM tbQuotas_Movimentos"_s);
     }
     // Last values 2001/11, rend 1 and 2, union due 3 (rate 0.5), insurance 4 (0.25). Hand-made tables take the key given.
     void addAccount(double totalQuotas, double totalPago, int key = 1)
     {
-        db->connection().execute(u"INSERT INTO tbQuotas_Socios (%1socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, ult_quota_sindicato, "
-                                 "ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro, total_quotas, total_pago) "
-                                 "VALUES (%2 1, 2001, 11, 1.0, 2.0, 3.0, 0.5, 4.0, 0.25, ?, ?)"_s.arg(bare() ? u"squota_id, "_s : QString(), bare() ? QString::number(key) + u',' : QString()),
+        db->connection().execute(u"INSERT INTO tbQuotas_Socios (%1socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, ult_quota_sindicato, ult_perc_sindicato, ult_quota_seguro, ult_perc_seguro, total_quotas, total_pago) VALUES (%2 1, 2001, 11, 1.0, 2.0, 3.0, 0.5, 4.0, 0.25, ?, ?)"_s.arg(bare() ? u"squota_id, "_s : QString(), bare() ? QString::number(key) + u',' : QString()),
                                  {totalQuotas, totalPago});
     }
 
@@ -620,8 +614,7 @@ private slots:
         if (c.accounts > 0)
             addAccount(50.0, 20.0, 3);
         if (c.twin > 0)
-            db->connection().execute(u"INSERT INTO tbQuotas_Movimentos (quota_id, socio_id, ano, mes, tipo, ref, rend1, rend2, quota, pago) "
-                                     "VALUES (?, 1, 2003, 2, 1, 'Sindicato', ?, 200, 15, 0)"_s,
+            db->connection().execute(u"INSERT INTO tbQuotas_Movimentos (quota_id, socio_id, ano, mes, tipo, ref, rend1, rend2, quota, pago) VALUES (?, 1, 2003, 2, 1, 'Sindicato', ?, 200, 15, 0)"_s,
                                      {id, c.twin == 1 ? 800.0 : 801.0});
         ScriptedBoxes boxes;
         boxes.answerInput(u"4"_s);

@@ -66,12 +66,9 @@ private slots:
         c.execute(QStringLiteral("UPDATE tbQuotas_Movimentos SET pago = NULL, doc_no = 'R 1' WHERE quota_id = 3"));
         c.execute(QStringLiteral("UPDATE tbQuotas_Movimentos SET pago = quota, doc_no = '' WHERE quota_id = 5"));
         for (const char* t : {"tbQuotas_Movimentos_Inactivos", "tbQuotas_Movimentos_Historico"})
-            c.execute(QStringLiteral("INSERT INTO %1 (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago) "
-                                     "SELECT socio_id, data, 2001, mes, tipo, ref, quota_no, rend1, NULL, quota, pago FROM "
-                                     "tbQuotas_Movimentos WHERE socio_id % 3 = 0")
+            c.execute(QStringLiteral("INSERT INTO %1 (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago) SELECT socio_id, data, 2001, mes, tipo, ref, quota_no, rend1, NULL, quota, pago FROM tbQuotas_Movimentos WHERE socio_id % 3 = 0")
                           .arg(QLatin1String(t)));
-        c.execute(QStringLiteral("INSERT INTO tbQuotas_Socios_Inactivos (socio_id, total_quotas, total_pago, ult_rend1) "
-                                 "VALUES (900, 12.34, NULL, NULL)"));
+        c.execute(QStringLiteral("INSERT INTO tbQuotas_Socios_Inactivos (socio_id, total_quotas, total_pago, ult_rend1) VALUES (900, 12.34, NULL, NULL)"));
         c.execute(QStringLiteral("INSERT INTO extras (Field0, Field1, Field20) VALUES ('1003', NULL, 'ç ã É')"));
     }
 
@@ -91,8 +88,7 @@ private slots:
         QCOMPARE(rowsText(target.connection(), "SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ux_tbquotas_movimentos_due'"),
                  QStringList{"1"});
         // The command that switches over reads the password as this one did, and never shows it.
-        QVERIFY2(out.endsWith(QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --ssl-mode prefer "
-                                             "--password-stdin\n")
+        QVERIFY2(out.endsWith(QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --ssl-mode prefer --password-stdin\n")
                                   .arg(target.dataSource(), target.catalog(), target.user()))
                      && !out.contains(target.password()),
                  qPrintable(out));
@@ -105,14 +101,12 @@ private slots:
 
         // On the copy, rows inserted without a key take keys past the copied ones.
         Connection& t = target.connection();
-        t.execute(QStringLiteral("INSERT INTO tbSocios (no_tap, nome, fuv, empresa, seguro) VALUES ('9600', 'Novo', 'A1', "
-                                 "'TAP', 1)"));
+        t.execute(QStringLiteral("INSERT INTO tbSocios (no_tap, nome, fuv, empresa, seguro) VALUES ('9600', 'Novo', 'A1', 'TAP', 1)"));
         const CliRun charged = runQuotas(target.useAsSettings(), {"gerar", "--ano", "2004", "--mes", "3"});
         QVERIFY2(charged.status == 0, qPrintable(charged.err));
         QCOMPARE(rowsText(t, "SELECT socio_id FROM tbSocios WHERE no_tap = '9600'"), QStringList{"5002"});
         QCOMPARE(rowsText(t, "SELECT COUNT(*), COUNT(DISTINCT quota_no) FROM tbQuotas_Movimentos WHERE mes = 3"),
-                 rowsText(source->connection(), "SELECT COUNT(*) + 2, COUNT(DISTINCT quota_no) + 2 FROM tbQuotas_Movimentos "
-                                                "WHERE mes = 2"));
+                 rowsText(source->connection(), "SELECT COUNT(*) + 2, COUNT(DISTINCT quota_no) + 2 FROM tbQuotas_Movimentos WHERE mes = 2"));
     }
 
     // The target refuses a row half-way (a text where the source's SQLite

@@ -29,29 +29,23 @@ class SchemaTest : public QObject, DatabaseFixture {
     void originalShape()
     {
         db = std::make_unique<TestDatabase>(false);
-        c().execute(QStringLiteral("CREATE TABLE tbSocios (socio_id BIGINT PRIMARY KEY, no_tap VARCHAR(20), nome VARCHAR(100), "
-                                   "nome_guerra VARCHAR(60), morada1 VARCHAR(100), code_postal1 VARCHAR(20), localidade1 "
-                                   "VARCHAR(60), fuv VARCHAR(10), empresa VARCHAR(10), seguro INTEGER, seguro_data_rescisao "
-                                   "VARCHAR(20))"));
+        c().execute(QStringLiteral("CREATE TABLE tbSocios (socio_id BIGINT PRIMARY KEY, no_tap VARCHAR(20), nome VARCHAR(100), nome_guerra VARCHAR(60), morada1 VARCHAR(100), code_postal1 VARCHAR(20), localidade1 VARCHAR(60), fuv VARCHAR(10), empresa VARCHAR(10), seguro INTEGER, seguro_data_rescisao VARCHAR(20))"));
         createSchema(c());
         registry = db->useAsSettings();
     }
     void member(int socio, const QVariant& nome, int seguro = 0, const QVariant& end = QVariant(QMetaType::fromType<QString>()))
     {
-        c().execute(QStringLiteral("INSERT INTO tbSocios (socio_id, no_tap, nome, fuv, empresa, seguro, seguro_data_rescisao) "
-                                   "VALUES (?, ?, ?, 'A1', 'TAP', ?, ?)"),
+        c().execute(QStringLiteral("INSERT INTO tbSocios (socio_id, no_tap, nome, fuv, empresa, seguro, seguro_data_rescisao) VALUES (?, ?, ?, 'A1', 'TAP', ?, ?)"),
                     {socio, QString::number(1000 + socio), nome, seguro, end});
     }
     void account(int socio, const QVariant& rend1, const QVariant& rate = kNullNumber)
     {
-        c().execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_rend1, ult_rend2, ult_perc_sindicato, "
-                                   "total_quotas, total_pago) VALUES (?, ?, 0, ?, 0, 0)"),
+        c().execute(QStringLiteral("INSERT INTO tbQuotas_Socios (socio_id, ult_rend1, ult_rend2, ult_perc_sindicato, total_quotas, total_pago) VALUES (?, ?, 0, ?, 0, 0)"),
                     {socio, rend1, rate});
     }
     void movement(const QString& table, const QVariant& socio, int mes, const QVariant& quota, const QVariant& pago)
     {
-        c().execute(QStringLiteral("INSERT INTO %1 (socio_id, ano, mes, tipo, ref, rend1, rend2, quota, pago) VALUES "
-                                   "(?, 2003, ?, 1, 'Sindicato', 0, 0, ?, ?)")
+        c().execute(QStringLiteral("INSERT INTO %1 (socio_id, ano, mes, tipo, ref, rend1, rend2, quota, pago) VALUES (?, 2003, ?, 1, 'Sindicato', 0, 0, ?, ?)")
                         .arg(table),
                     {socio, mes, quota, pago});
     }
@@ -100,8 +94,7 @@ private slots:
         QVERIFY2(a.out.contains("1003 (seguro_data_rescisao: data ilegível (20010331))")
                      && a.out.contains("1004 (ult_perc_sindicato: valor não finito"),
                  qPrintable(a.out));
-        QCOMPARE(rows("SELECT socio_id, tipo, quota_no, quota, pago FROM tbQuotas_Movimentos WHERE mes = 1 AND quota_no IS "
-                      "NOT NULL ORDER BY quota_no")
+        QCOMPARE(rows("SELECT socio_id, tipo, quota_no, quota, pago FROM tbQuotas_Movimentos WHERE mes = 1 AND quota_no IS NOT NULL ORDER BY quota_no")
                      + rows("SELECT quotas FROM tbcontadores")
                      + rows("SELECT socio_id, ult_rend1, total_quotas FROM tbQuotas_Socios WHERE socio_id IN (1, 2) ORDER BY 1"),
                  QStringList({"1|1|1|15|0", "1|2|2|15|0", "2|1|3|12|0", "3|1|4|15.01|0", "6|1|5|15|0", "7|1|6|15|0",
@@ -113,8 +106,7 @@ private slots:
         const QString list = writeFile("lista.csv", "no_tap;quota\n1001;15,00\n1005;1,00\n1006;1e308\n1007;2e23\n1008;6299999999999999999999.51\n9999;5\n1009;15,00\n");
         const CliRun imported = quotas({"importar", "--ano", "2003", "--mes", "1", "--tipo", "1", list});
         QVERIFY2(imported.status != 1, qPrintable(imported.err));
-        QCOMPARE(rows("SELECT socio_id, quota, pago FROM tbQuotas_Movimentos WHERE mes = 1 AND socio_id IN (1, 5) AND tipo = 1 "
-                      "ORDER BY socio_id")
+        QCOMPARE(rows("SELECT socio_id, quota, pago FROM tbQuotas_Movimentos WHERE mes = 1 AND socio_id IN (1, 5) AND tipo = 1 ORDER BY socio_id")
                      + rows("SELECT total_quotas, total_pago FROM tbQuotas_Socios WHERE socio_id = 1")
                      + rows("SELECT Field0, Field1 FROM extras ORDER BY extra_id"),
                  QStringList({"1|15|15", "5|-|5", "30.5|16.25", "1006|1e308", "1007|2e23", "1008|6299999999999999999999.51", "9999|5", "1009|15,00"}));
@@ -124,13 +116,11 @@ private slots:
         // once it is mended, the movement without a member is left out and
         // told, every time alike.
         movement(QStringLiteral("tbQuotas_Movimentos_Inactivos"), 4, 1, null, 0.0);
-        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos_Inactivos (socio_id, ano, mes, tipo, rend1, rend2, quota, "
-                                   "pago) VALUES (4, 2003, 2, 1, 0, 0, %1, 0)")
+        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos_Inactivos (socio_id, ano, mes, tipo, rend1, rend2, quota, pago) VALUES (4, 2003, 2, 1, 0, 0, %1, 0)")
                         .arg(lite() ? "'abc'" : "'NaN'"));
         const CliRun stopped = quotas({"manutencao"});
         QCOMPARE(stopped.status, 1);
-        QVERIFY2(stopped.err.contains(QStringLiteral("na tabela tbQuotas_Movimentos_Inactivos, o movimento com quota_id %1 tem "
-                                                     "na coluna quota um valor %2")
+        QVERIFY2(stopped.err.contains(QStringLiteral("na tabela tbQuotas_Movimentos_Inactivos, o movimento com quota_id %1 tem na coluna quota um valor %2")
                                           .arg(c().scalar("SELECT MAX(quota_id) FROM tbQuotas_Movimentos_Inactivos").toString(),
                                                lite() ? "ilegível (abc)" : "não finito")),
                  qPrintable(stopped.err));
@@ -175,11 +165,8 @@ private slots:
         const QStringList before = rows(everything);
         const CliRun run = quotas({"init-db"});
         QCOMPARE(run.status, 0);
-        const QStringList keys = rows("SELECT squota_id FROM tbQuotas_Socios ORDER BY 1") + rows("SELECT quota_id FROM "
-                                                                                                 "tbQuotas_Movimentos ORDER BY 1");
-        QVERIFY2(run.out.contains(QStringLiteral("O índice único ux_tbquotas_socios_socio (uma conta por associado) não foi "
-                                                 "criado: em tbQuotas_Socios há registos repetidos.\n  associado 1 (Nº Empresa "
-                                                 "1001): registos %1, %2\n")
+        const QStringList keys = rows("SELECT squota_id FROM tbQuotas_Socios ORDER BY 1") + rows("SELECT quota_id FROM tbQuotas_Movimentos ORDER BY 1");
+        QVERIFY2(run.out.contains(QStringLiteral("O índice único ux_tbquotas_socios_socio (uma conta por associado) não foi criado: em tbQuotas_Socios há registos repetidos.\n  associado 1 (Nº Empresa 1001): registos %1, %2\n")
                                       .arg(keys[0], keys[1]))
                      && run.out.contains(QStringLiteral("associado 1 (Nº Empresa 1001), 2003/01, tipo 1: registos %1, %2\n")
                                              .arg(keys[2], keys[3]))
@@ -241,8 +228,7 @@ private slots:
     void demoMembersAreTheSameEverywhere()
     {
         const QString select = QStringLiteral(
-            "SELECT COUNT(*), SUM(seguro), COUNT(seguro_data_rescisao), SUM(CASE WHEN fuv = 'Z9' THEN 1 ELSE 0 END), "
-            "SUM(CASE WHEN empresa = 'XPT' THEN 1 ELSE 0 END), MIN(nome), MAX(morada1) FROM tbSocios");
+            "SELECT COUNT(*), SUM(seguro), COUNT(seguro_data_rescisao), SUM(CASE WHEN fuv = 'Z9' THEN 1 ELSE 0 END), SUM(CASE WHEN empresa = 'XPT' THEN 1 ELSE 0 END), MIN(nome), MAX(morada1) FROM tbSocios");
         QStringList runs;
         for (int attempt = 0; attempt < 2; ++attempt) {
             TestDatabase fresh;

@@ -35,9 +35,7 @@ ServerSettings testServer()
     s.user = qEnvironmentVariable("QUOTAS_TEST_PG_USER");
     s.password = qEnvironmentVariable("QUOTAS_TEST_PG_PASSWORD");
     if (s.host.isEmpty() || s.port == 0 || s.user.isEmpty())
-        throw QuotasError(QStringLiteral("The PostgreSQL test server is not configured (QUOTAS_TEST_PG_HOST, "
-                                         "QUOTAS_TEST_PG_PORT, QUOTAS_TEST_PG_USER, QUOTAS_TEST_PG_PASSWORD): "
-                                         "run the tests through scripts/test.sh or \"make test\"."));
+        throw QuotasError(QStringLiteral("The PostgreSQL test server is not configured (QUOTAS_TEST_PG_HOST, QUOTAS_TEST_PG_PORT, QUOTAS_TEST_PG_USER, QUOTAS_TEST_PG_PASSWORD): run the tests through scripts/test.sh or \"make test\"."));
     return s;
 }
 

@@ -85,58 +85,51 @@ private slots:
         QLocale::setDefault(QLocale::c());
     }
 
-    // What a column gave back, as every run reads it: "n" and the number,
-    // "-" for Null, else the problem the runs report.
+    // What a column gave back, as every run reads it: an amount ("n" and the
+    // number) or a date, "-" for Null, else the problem the runs report.
     void readsStoredValues_data()
     {
+        QTest::addColumn<bool>("date");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("read");
         const double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("Null") << QVariant(QMetaType::fromType<double>()) << "-";
-        QTest::newRow("number") << QVariant(12.5) << "n 12.5";
-        QTest::newRow("integer") << QVariant(7) << "n 7";
-        QTest::newRow("text with a comma") << QVariant("1000,50") << "n 1000.5";
-        QTest::newRow("text with a point, spaces") << QVariant(" -1000.50 ") << "n -1000.5";
-        QTest::newRow("grouped text is not read") << QVariant("1.000,50") << "valor ilegível (1.000,50)";
-        QTest::newRow("exponent is not read") << QVariant("1e3") << "valor ilegível (1e3)";
-        QTest::newRow("letters") << QVariant("abc") << "valor ilegível (abc)";
-        QTest::newRow("empty text") << QVariant("") << "valor ilegível ()";
-        QTest::newRow("infinity") << QVariant(inf) << "valor não finito (inf)";
-        QTest::newRow("NaN as text") << QVariant("NaN") << "valor não finito (NaN)";
-        QTest::newRow("largest amount") << QVariant(9999999999.99) << "n 9999999999.99";
-        QTest::newRow("beyond it") << QVariant(-10000000000.0) << "valor fora dos limites de ±9.999.999.999,99 (-10000000000.00)";
-        QTest::newRow("2e23 as text") << QVariant("200000000000000000000000") << "valor fora dos limites de ±9.999.999.999,99 (200000000000000000000000)";
+        QTest::newRow("Null") << false << QVariant(QMetaType::fromType<double>()) << "-";
+        QTest::newRow("number") << false << QVariant(12.5) << "n 12.5";
+        QTest::newRow("integer") << false << QVariant(7) << "n 7";
+        QTest::newRow("text with a comma") << false << QVariant("1000,50") << "n 1000.5";
+        QTest::newRow("text with a point, spaces") << false << QVariant(" -1000.50 ") << "n -1000.5";
+        QTest::newRow("grouped text is not read") << false << QVariant("1.000,50") << "valor ilegível (1.000,50)";
+        QTest::newRow("exponent is not read") << false << QVariant("1e3") << "valor ilegível (1e3)";
+        QTest::newRow("letters") << false << QVariant("abc") << "valor ilegível (abc)";
+        QTest::newRow("empty text") << false << QVariant("") << "valor ilegível ()";
+        QTest::newRow("infinity") << false << QVariant(inf) << "valor não finito (inf)";
+        QTest::newRow("NaN as text") << false << QVariant("NaN") << "valor não finito (NaN)";
+        QTest::newRow("largest amount") << false << QVariant(9999999999.99) << "n 9999999999.99";
+        QTest::newRow("beyond it") << false << QVariant(-10000000000.0) << "valor fora dos limites de ±9.999.999.999,99 (-10000000000.00)";
+        QTest::newRow("2e23 as text") << false << QVariant("200000000000000000000000") << "valor fora dos limites de ±9.999.999.999,99 (200000000000000000000000)";
+        QTest::newRow("date: Null") << true << QVariant(QMetaType::fromType<QDate>()) << "-";
+        QTest::newRow("date: date") << true << QVariant(QDate(2001, 3, 31)) << "2001-03-31";
+        QTest::newRow("date: ISO text") << true << QVariant("2001-03-31") << "2001-03-31";
+        QTest::newRow("date: ISO with a time") << true << QVariant("2001-03-31 00:00:00") << "2001-03-31";
+        QTest::newRow("date: day first") << true << QVariant("31/03/2001") << "2001-03-31";
+        QTest::newRow("date: number") << true << QVariant(20010331) << "data ilegível (20010331)";
+        QTest::newRow("date: no such day") << true << QVariant("31/02/2001") << "data ilegível (31/02/2001)";
     }
     void readsStoredValues()
     {
+        QFETCH(bool, date);
         QFETCH(QVariant, stored);
         QFETCH(QString, read);
         const StoredNumber n = readStoredAmount(stored);
-        QCOMPARE(n.isNull() ? "-" : n.isNumber() ? "n " + QString::number(n.value, 'g', 15)
-                                                 : n.problem(),
-                 read);
-    }
-
-    void readsStoredDates_data()
-    {
-        QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<QString>("read");
-        QTest::newRow("Null") << QVariant(QMetaType::fromType<QDate>()) << "-";
-        QTest::newRow("date") << QVariant(QDate(2001, 3, 31)) << "2001-03-31";
-        QTest::newRow("ISO text") << QVariant("2001-03-31") << "2001-03-31";
-        QTest::newRow("ISO with a time") << QVariant("2001-03-31 00:00:00") << "2001-03-31";
-        QTest::newRow("day first") << QVariant("31/03/2001") << "2001-03-31";
-        QTest::newRow("number") << QVariant(20010331) << "data ilegível (20010331)";
-        QTest::newRow("no such day") << QVariant("31/02/2001") << "data ilegível (31/02/2001)";
-    }
-    void readsStoredDates()
-    {
-        QFETCH(QVariant, stored);
-        QFETCH(QString, read);
         const StoredDate d = readStoredDate(stored);
-        QCOMPARE(d.isNull() ? "-" : d.ok ? d.date.toString(Qt::ISODate)
-                                         : d.problem(),
-                 read);
+        if (date)
+            QCOMPARE(d.isNull() ? "-" : d.ok ? d.date.toString(Qt::ISODate)
+                                             : d.problem(),
+                     read);
+        else
+            QCOMPARE(n.isNull() ? "-" : n.isNumber() ? "n " + QString::number(n.value, 'g', 15)
+                                                     : n.problem(),
+                     read);
     }
 
     void formatsMoney_data()

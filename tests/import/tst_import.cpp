@@ -182,16 +182,6 @@ class ImportTest : public QObject, DatabaseFixture {
                              "105;abc\n101;8.00\n106;0\n");
     }
     static ImportSummary run(int month = 3, int tipo = 1) { return ProcessarImportacao(month, 2004, tipo); }
-    // What a run of March that stops tells; nothing when it ran to the end.
-    static QString stopped()
-    {
-        try {
-            run();
-        } catch (const QuotasError& e) {
-            return e.message();
-        }
-        return {};
-    }
     // General::ImportarQuotas returns at once, the dialog stays.
     static QWidget* open() { return General().ImportarQuotas(), shared().frmImportarQuotas.data(); }
 
@@ -474,7 +464,7 @@ private slots:
         // stop is kept, on a connection opened again.
         useImportFile("no_tap;quota\n999;1.00\n100;8.00\n100;8.00\n200;8.00\n300;8.00\n");
         ScriptedBoxes boxes;
-        const QString stop = stopped();
+        const QString stop = failureOf([] { run(); });
         QVERIFY2(stop.contains("parou na linha 5 do ficheiro: perdeu-se a ligação à base de dados") && stop.contains("As 1 linhas lançadas até aí ficam gravadas. Volte a importar")
                      && stop.contains("não foram registados 1 associados. Estão na tabela extras"),
                  qPrintable(stop));
@@ -643,7 +633,7 @@ private slots:
         failWrites(c(), QStringLiteral("UPDATE"), QStringLiteral("tbQuotas_Movimentos"), QStringLiteral("NEW.pago = 7"));
         useImportFile("no_tap;quota\n999;1\n\n100;8.00\n998;2\n200;7.00\n");
         ScriptedBoxes boxes;
-        const QString stop = stopped();
+        const QString stop = failureOf([] { run(); });
         QVERIFY2(stop.startsWith("A importação das quotas de 3 / 2004 parou na linha 6 do ficheiro: ") && stop.contains("falha simulada")
                      && stop.contains("As 1 linhas lançadas até aí ficam gravadas.")
                      && stop.endsWith("\nDurante o processo de importação de dados não foram registados 2 associados. Estão na tabela extras e na listagem dos dados não importados."),

@@ -15,18 +15,7 @@ using namespace quotas;
 using namespace quotas::test;
 
 namespace {
-
-QStringList& caught()
-{
-    static QStringList messages;
-    return messages;
-}
-
-void catchMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    caught() << message;
-}
-
+QStringList caught;  // the messages written meanwhile
 }  // namespace
 
 class EngineErrorsTest : public QObject {
@@ -35,22 +24,12 @@ class EngineErrorsTest : public QObject {
     std::unique_ptr<TestDatabase> db;
     Connection& c() { return db->connection(); }
 
-    // What the user reads when statement fails.
-    static QString failure(const std::function<void()>& statement)
-    {
-        try {
-            statement();
-        } catch (const QuotasError& e) {
-            return e.message();
-        }
-        return QStringLiteral("(no failure)");
-    }
     // What opening the test database with some of its settings replaced tells.
     QString openFailure(const std::function<void(LoginSettings&)>& change) const
     {
         LoginSettings s{QStringLiteral("False"), db->user(), db->password(), db->catalog(), db->dataSource(), QString()};
         change(s);
-        return failure([&] {
+        return failureOf([&] {
             Connection x(QStringLiteral("x"));
             x.setConnectionString(connectionString(s));
             x.open();
@@ -72,14 +51,14 @@ class EngineErrorsTest : public QObject {
             return openFailure([&](LoginSettings& s) { s.dataSource = writeBytes(db->scratch("lixo.db"), QByteArray(8192, 'x')); });
         if (name == "read-only") {
             c().execute(QStringLiteral("PRAGMA query_only = 1"));
-            const QString told = failure([&] { c().execute(QStringLiteral("DELETE FROM extras WHERE Field0 = ?"), {"x"}); });
+            const QString told = failureOf([&] { c().execute(QStringLiteral("DELETE FROM extras WHERE Field0 = ?"), {"x"}); });
             c().execute(QStringLiteral("PRAGMA query_only = 0"));
             return told;
         }
         if (name == "disk full") {
             const QVariant pages = c().scalar(QStringLiteral("PRAGMA page_count"));
             c().execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.toInt()));
-            const QString told = failure([&] {
+            const QString told = failureOf([&] {
                 c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES (?)"), {QString(200000, u'x')});
             });
             c().execute(QStringLiteral("PRAGMA max_page_count = 1073741823"));
@@ -93,15 +72,15 @@ class EngineErrorsTest : public QObject {
                 QString(db->connectionString()).replace(QStringLiteral("Connect Timeout=15"), QStringLiteral("Connect Timeout=1")));
             impatient.open();
             const QString told =
-                failure([&] { impatient.execute(QStringLiteral("DELETE FROM extras WHERE Field0 = ?"), {"x"}); });
+                failureOf([&] { impatient.execute(QStringLiteral("DELETE FROM extras WHERE Field0 = ?"), {"x"}); });
             writer->rollback();
             return told;
         }
         if (name == "missing table")
-            return failure([&] { c().execute(QStringLiteral("DELETE FROM tbNada")); });
+            return failureOf([&] { c().execute(QStringLiteral("DELETE FROM tbNada")); });
         if (name == "raised on purpose") {
             failWrites(c(), QStringLiteral("INSERT"), QStringLiteral("extras"), QStringLiteral("1 = 1"));
-            const QString told = failure([&] { c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES (?)"), {"x"}); });
+            const QString told = failureOf([&] { c().execute(QStringLiteral("INSERT INTO extras (Field0) VALUES (?)"), {"x"}); });
             failWrites(c(), QStringLiteral("INSERT"), QStringLiteral("extras"));
             return told;
         }
@@ -174,8 +153,8 @@ private slots:
         auto lost = db->openAnother(QStringLiteral("lost"));
         lost->scalar(QStringLiteral("SELECT COUNT(*) FROM tbSocios WHERE socio_id = ?"), {1});  // a prepared statement of Qt's
         const QVariant pid = lost->scalar(QStringLiteral("SELECT pg_backend_pid()"));
-        caught().clear();
-        const QtMessageHandler before = qInstallMessageHandler(catchMessage);
+        caught.clear();
+        const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) { caught << message; });
         bool refused = false;
         {
             Pipeline ahead(*lost);
@@ -200,7 +179,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ConnectionLostError, lost->scalar(QStringLiteral("SELECT ?"), {1}));
         lost->close();
         qInstallMessageHandler(before);
-        QVERIFY2(caught().isEmpty(), qPrintable(caught().join(u'\n')));
+        QVERIFY2(caught.isEmpty(), qPrintable(caught.join(u'\n')));
     }
 };
 

@@ -299,12 +299,8 @@ private slots:
         c().execute(QStringLiteral("DELETE FROM once"));
         const QString insert = QStringLiteral("INSERT INTO once (k) VALUES (?)");
         QCOMPARE(c().execute(insert, {1}), 1);
-        try {
-            c().execute(insert, {1});
-            QFAIL("a repeated key was accepted");
-        } catch (const DbError& e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("Erro na base de dados ao executar a instrução")), qPrintable(e.message()));
-        }
+        const QString refused = test::failureOf<DbError>([&] { c().execute(insert, {1}); });  // a repeated key
+        QVERIFY2(refused.startsWith(QStringLiteral("Erro na base de dados ao executar a instrução")), qPrintable(refused));
         QCOMPARE(c().execute(insert, {2}), 1);
         // Two statements in one text would run only the first: refused.
         QVERIFY_THROWS_EXCEPTION(DbError, c().execute(insert + QStringLiteral("; DELETE FROM once"), {3}));

@@ -223,12 +223,8 @@ private slots:
     void malformedFilesAreNamedAndNeverWritten()
     {
         const QString path = writeFile("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\X]\r\n\"a\"=\"1\"\r\n\"b\" 2\r\n");
-        try {
-            RegistryFile::load(path);
-            QFAIL("a malformed file was read");
-        } catch (const QuotasError& e) {
-            QVERIFY2(e.message().contains(path) && e.message().contains(QStringLiteral("linha 5")), qPrintable(e.message()));
-        }
+        const QString refused = test::failureOf([&] { RegistryFile::load(path); });
+        QVERIFY2(refused.contains(path) && refused.contains(QStringLiteral("linha 5")), qPrintable(refused));
         RegistryFile file;
         file.setString(kKey, QStringLiteral("dtUser"), QStringLiteral("a\nb"));
         QVERIFY_THROWS_EXCEPTION(QuotasError, file.save(dir.filePath(QStringLiteral("never.reg"))));

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/connection.h"
+#include "platform/errors.h"
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace quotas::test {
@@ -12,6 +14,18 @@ namespace quotas::test {
 QString writeBytes(const QString& path, const QByteArray& bytes);
 // The bytes a file holds.
 QByteArray readBytes(const QString& path);
+
+// What the E that work throws says; nothing when it throws none.
+template <typename E = QuotasError>
+QString failureOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const E& e) {
+        return e.message();
+    }
+    return {};
+}
 
 // The engine this test process runs on: QUOTAS_TEST_ENGINE=sqlite|postgresql.
 Engine engineUnderTest();

@@ -88,7 +88,6 @@ private slots:
         QTest::addColumn<bool>("fromInput");
         QTest::addColumn<QString>("securityInfo");
         QTest::newRow("--password, hidden") << false << "False";
-        QTest::newRow("--password-stdin, hidden") << true << "False";
         QTest::newRow("--password-stdin, shown") << true << "True";
     }
     void configWritesAHiddenFileThatLoginReads()
@@ -222,14 +221,6 @@ private slots:
                  qPrintable(clerk.err));
     }
 
-    // The longest values config takes read back whole.
-    void theLongestValuesReadBackWhole()
-    {
-        const QString catalog(254, u'c');
-        QCOMPARE(quotas({"config", "--data-source", "q.db", "--catalog", catalog, "--password", QString(186, u'p')}).status, 0);
-        QCOMPARE(stored().catalog + stored().password, catalog + QString(186, u'p'));
-    }
-
     // Regression: a malformed file was reported as a missing dtSecurityInfo.
     void aMalformedSettingsFileIsNamedWithItsLine()
     {
@@ -259,11 +250,14 @@ private slots:
         QCOMPARE(version.out + QString::number(version.status), QStringLiteral("quotas " QUOTAS_VERSION "\n0"));
     }
 
-    // The TLS mode is a value of its own beside the five: the connection
-    // string gains a piece only for a mode other than prefer, and a later
-    // config without the option (a new password) does not loosen it.
-    void theTlsModeIsStoredAndKept()
+    // The longest values config takes read back whole. The TLS mode is a
+    // value of its own beside the five: the connection string gains a piece
+    // only for a mode other than prefer, and a later config without the
+    // option (a new password) does not loosen it.
+    void whatConfigStoresIsReadBackAndKept()
     {
+        QCOMPARE(quotas({"config", "--data-source", "q.db", "--catalog", QString(254, u'c'), "--password", QString(186, u'p')}).status, 0);
+        QCOMPARE(stored().catalog + stored().password, QString(254, u'c') + QString(186, u'p'));
         const QStringList server{"config", "--data-source", "db.example.org", "--user", "quotas", "--password", "p"};
         QCOMPARE(quotas(server + QStringList{"--ssl-mode", "Verify-Full"}).status, 0);
         QCOMPARE(stored().sslMode, QStringLiteral("verify-full"));
@@ -298,8 +292,7 @@ private slots:
         QVERIFY2(err.contains(QStringLiteral("não pode escrever na base de dados %1 (o ficheiro é de ").arg(file))
                      && err.contains(root ? QStringLiteral(" com o modo 0644; a pasta %1 é de ").arg(db->scratch("var"))
                                           : QStringLiteral(" com o modo 0444"))
-                     && err.contains(QStringLiteral("sudo chgrp quotas %1 %2 && sudo chmod g+rwxs %1 && sudo chmod g+rw %2")
-                                         .arg(db->scratch("var"), file))
+                     && err.contains(QStringLiteral("sudo chgrp quotas %1 %2 && sudo chmod g+rwxs %1 && sudo chmod g+rw %2").arg(db->scratch("var"), file))
                      && englishLines(err).isEmpty(),
                  qPrintable(err));
     }

@@ -381,24 +381,17 @@ private slots:
         QTest::addColumn<QString>("enter");
         QTest::addColumn<QString>("text");      // of a box
         QTest::addColumn<QStringList>("tabs");  // the Tab chain, where it is ours
-        struct Window {
-            const char *name, *action;
-            QStringList tabs;
-        };
-        const Window windows[] = {
-            {"registo", "", {"search", "members", "movements"}},
-            {"gerar-quotas", "GerarQuotas", {"List1", "List2", "No_Tap", "Text2", "Command1", "Command2"}},
-            {"importar-quotas", "ImportarQuotas", {"List2", "List1", "List3", "Check1", "Command1", "Command2"}},
-            {"quota", "Registo", {"Text5", "Text6", "Text8", "Command1", "Command2", "Command3"}},
-            {"manutencao", "CallManutencaoDados", {"Command1", "Command2"}},
-            {"pre-visualizacao", "ListagemDividas", {}},
-            {"cartas-dividas", "CartasDividas", {}},
-            {"anular-geracao", "AnularGeracao", {"QSpinBox", "QComboBox", "QComboBox", "QLineEdit", "QPlainTextEdit", "QPushButton", "QPushButton", "QPushButton"}},
-            {"resumo-mes", "ResumoMes", {"List1", "List2", "Command1", "Command2"}},
-            {"extrato-quotas", "ExtratoQuotas", {}},
-        };
-        for (const Window& w : windows)
-            QTest::newRow(w.name) << QString::fromLatin1(w.action) << -1 << QString() << QString() << w.tabs;
+        const auto window = [](const char* name, const char* action, const QStringList& tabs) { QTest::newRow(name) << QString::fromLatin1(action) << -1 << QString() << QString() << tabs; };
+        window("registo", "", {"search", "members", "movements"});
+        window("gerar-quotas", "GerarQuotas", {"List1", "List2", "No_Tap", "Text2", "Command1", "Command2"});
+        window("importar-quotas", "ImportarQuotas", {"List2", "List1", "List3", "Check1", "Command1", "Command2"});
+        window("quota", "Registo", {"Text5", "Text6", "Text8", "Command1", "Command2", "Command3"});
+        window("manutencao", "CallManutencaoDados", {"Command1", "Command2"});
+        window("pre-visualizacao", "ListagemDividas", {});
+        window("cartas-dividas", "CartasDividas", {});
+        window("anular-geracao", "AnularGeracao", {"QSpinBox", "QComboBox", "QComboBox", "QLineEdit", "QPlainTextEdit", "QPushButton", "QPushButton", "QPushButton"});
+        window("resumo-mes", "ResumoMes", {"List1", "List2", "Command1", "Command2"});
+        window("extrato-quotas", "ExtratoQuotas", {});
         const QString question = u"Quer eliminar este registo?\nSindicato, Março de 2003, € 15.00"_s;
         QTest::newRow("eliminar") << "box" << int(Buttons::YesNoDefaultNo) << "&Não" << question << QStringList();
         QTest::newRow("pergunta") << "box" << int(Buttons::YesNo) << "&Sim" << question << QStringList();

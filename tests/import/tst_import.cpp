@@ -138,8 +138,7 @@ class ImportTest : public QObject, DatabaseFixture {
     // The due of type tipo for March 2004, on remunerations 1000 and 250; the key, when given, is this one.
     void movement(int socio, int tipo, const QVariant& quota, const QVariant& pago, const QVariant& key = {})
     {
-        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago%1) VALUES (?, '2004-03-01', 2004, 3, ?, 'Sindicato', 1, 1000, 250, ?, ?%2)")
-                        .arg(key.isValid() ? ", quota_id" : "", key.isValid() ? ", ?" : ""),
+        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago%1) VALUES (?, '2004-03-01', 2004, 3, ?, 'Sindicato', 1, 1000, 250, ?, ?%2)").arg(key.isValid() ? ", quota_id" : "", key.isValid() ? ", ?" : ""),
                     QVariantList{socio, tipo, quota, pago} + (key.isValid() ? QVariantList{key} : QVariantList()));
     }
     // Rates 0.015 (union) and 0.02 (insurance), last dues 1.11 and 2.22.

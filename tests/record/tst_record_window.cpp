@@ -12,6 +12,7 @@
 #include "platform/transaction.h"
 #include "record/frm_quota.h"
 #include "record/movement_saving.h"
+#include "support/rows_text.h"
 #include "support/scripted_boxes.h"
 #include "support/test_database.h"
 
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -216,23 +216,18 @@ class RecordWindowTest : public QObject {
         QStringList columns;
         for (const QString& part : expected.section(u" + "_s, 0, 0).split(u"; "_s))
             columns << part.section(u'=', 0, 0);
-        const QString from = movement.isValid() ? u"tbQuotas_Movimentos WHERE quota_id = ? ORDER BY ano"_s
-                                                : u"tbQuotas_Socios WHERE socio_id = ? ORDER BY squota_id"_s;
-        Connection& c = db->connection();
-        QSqlQuery& q = c.run(c.dialect().translate(u"SELECT %1 FROM %2"_s.arg(expected == "none"_L1 ? u"1 AS none"_s : columns.join(u','), from)),
-                             {movement.isValid() ? movement : 1});
-        QStringList rows;
-        while (q.next()) {
-            QStringList values;
+        const QString from = movement.isValid() ? u"tbQuotas_Movimentos WHERE quota_id = ? ORDER BY ano"_s : u"tbQuotas_Socios WHERE socio_id = ? ORDER BY squota_id"_s;
+        QStringList rows = rowsText(db->connection(), u"SELECT %1 FROM %2"_s.arg(expected == "none"_L1 ? u"1 AS none"_s : columns.join(u','), from), {movement.isValid() ? movement : 1});
+        for (QString& row : rows) {
+            QStringList values = row.split(u'|');
             for (int i = 0; i < columns.size(); ++i) {
                 bool number = false;
-                const double d = q.value(i).toDouble(&number);
-                values << columns[i] + u'=' + (q.value(i).isNull() ? u"null"_s : number ? QString::number(d, 'g', 12)
-                                                                                        : q.value(i).toString());
+                const double d = values[i].toDouble(&number);
+                values[i] = columns[i] + u'=' + (values[i] == "-"_L1 ? u"null"_s : number ? QString::number(d, 'g', 12)
+                                                                                          : values[i]);
             }
-            rows << values.join(u"; "_s);
+            row = values.join(u"; "_s);
         }
-        q.finish();
         return rows.isEmpty() ? u"none"_s : rows.join(u" + "_s);
     }
     // Runs script on the record window that opener brings up, once it is

@@ -66,8 +66,7 @@ private slots:
         c.execute(QStringLiteral("UPDATE tbQuotas_Movimentos SET pago = NULL, doc_no = 'R 1' WHERE quota_id = 3"));
         c.execute(QStringLiteral("UPDATE tbQuotas_Movimentos SET pago = quota, doc_no = '' WHERE quota_id = 5"));
         for (const char* t : {"tbQuotas_Movimentos_Inactivos", "tbQuotas_Movimentos_Historico"})
-            c.execute(QStringLiteral("INSERT INTO %1 (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago) SELECT socio_id, data, 2001, mes, tipo, ref, quota_no, rend1, NULL, quota, pago FROM tbQuotas_Movimentos WHERE socio_id % 3 = 0")
-                          .arg(QLatin1String(t)));
+            c.execute(QStringLiteral("INSERT INTO %1 (socio_id, data, ano, mes, tipo, ref, quota_no, rend1, rend2, quota, pago) SELECT socio_id, data, 2001, mes, tipo, ref, quota_no, rend1, NULL, quota, pago FROM tbQuotas_Movimentos WHERE socio_id % 3 = 0").arg(QLatin1String(t)));
         c.execute(QStringLiteral("INSERT INTO tbQuotas_Socios_Inactivos (socio_id, total_quotas, total_pago, ult_rend1) VALUES (900, 12.34, NULL, NULL)"));
         c.execute(QStringLiteral("INSERT INTO extras (Field0, Field1, Field20) VALUES ('1003', NULL, 'ç ã É')"));
     }
@@ -88,8 +87,7 @@ private slots:
         QCOMPARE(rowsText(target.connection(), "SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ux_tbquotas_movimentos_due'"),
                  QStringList{"1"});
         // The command that switches over reads the password as this one did, and never shows it.
-        QVERIFY2(out.endsWith(QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --ssl-mode prefer --password-stdin\n")
-                                  .arg(target.dataSource(), target.catalog(), target.user()))
+        QVERIFY2(out.endsWith(QStringLiteral("quotas config --data-source %1 --catalog %2 --user %3 --ssl-mode prefer --password-stdin\n").arg(target.dataSource(), target.catalog(), target.user()))
                      && !out.contains(target.password()),
                  qPrintable(out));
 

@@ -45,8 +45,7 @@ class SchemaTest : public QObject, DatabaseFixture {
     }
     void movement(const QString& table, const QVariant& socio, int mes, const QVariant& quota, const QVariant& pago)
     {
-        c().execute(QStringLiteral("INSERT INTO %1 (socio_id, ano, mes, tipo, ref, rend1, rend2, quota, pago) VALUES (?, 2003, ?, 1, 'Sindicato', 0, 0, ?, ?)")
-                        .arg(table),
+        c().execute(QStringLiteral("INSERT INTO %1 (socio_id, ano, mes, tipo, ref, rend1, rend2, quota, pago) VALUES (?, 2003, ?, 1, 'Sindicato', 0, 0, ?, ?)").arg(table),
                     {socio, mes, quota, pago});
     }
 
@@ -116,8 +115,7 @@ private slots:
         // once it is mended, the movement without a member is left out and
         // told, every time alike.
         movement(QStringLiteral("tbQuotas_Movimentos_Inactivos"), 4, 1, null, 0.0);
-        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos_Inactivos (socio_id, ano, mes, tipo, rend1, rend2, quota, pago) VALUES (4, 2003, 2, 1, 0, 0, %1, 0)")
-                        .arg(lite() ? "'abc'" : "'NaN'"));
+        c().execute(QStringLiteral("INSERT INTO tbQuotas_Movimentos_Inactivos (socio_id, ano, mes, tipo, rend1, rend2, quota, pago) VALUES (4, 2003, 2, 1, 0, 0, %1, 0)").arg(lite() ? "'abc'" : "'NaN'"));
         const CliRun stopped = quotas({"manutencao"});
         QCOMPARE(stopped.status, 1);
         QVERIFY2(stopped.err.contains(QStringLiteral("na tabela tbQuotas_Movimentos_Inactivos, o movimento com quota_id %1 tem na coluna quota um valor %2")
@@ -135,8 +133,10 @@ private slots:
         }
         QCOMPARE(after, QStringList(2, "1|30|15 2|12|0 3|15.01|0 4|10|0 5|20.5|5 6|15|0 7|15|0 8|15|0 9|15|0 1"));
 
-        // The debts in Portuguese order, a member without a name first.
+        // The data environment's commands; the debts in Portuguese order, a member without a name first.
         db->login();
+        Recordset& months = Data().Meses.execute();
+        QCOMPARE(QStringLiteral("%1|%2|%3").arg(months.recordCount()).arg(months.value(QStringLiteral("completo")).toString()).arg(Data().Command2.execute().recordCount()), QStringLiteral("12|01 - Janeiro|2"));
         QStringList names;
         for (Recordset& debts = Data().Dividas.execute(); !debts.eof(); debts.moveNext())
             names << debts.value(QStringLiteral("nome")).toString();
@@ -166,10 +166,8 @@ private slots:
         const CliRun run = quotas({"init-db"});
         QCOMPARE(run.status, 0);
         const QStringList keys = rows("SELECT squota_id FROM tbQuotas_Socios ORDER BY 1") + rows("SELECT quota_id FROM tbQuotas_Movimentos ORDER BY 1");
-        QVERIFY2(run.out.contains(QStringLiteral("O índice único ux_tbquotas_socios_socio (uma conta por associado) não foi criado: em tbQuotas_Socios há registos repetidos.\n  associado 1 (Nº Empresa 1001): registos %1, %2\n")
-                                      .arg(keys[0], keys[1]))
-                     && run.out.contains(QStringLiteral("associado 1 (Nº Empresa 1001), 2003/01, tipo 1: registos %1, %2\n")
-                                             .arg(keys[2], keys[3]))
+        QVERIFY2(run.out.contains(QStringLiteral("O índice único ux_tbquotas_socios_socio (uma conta por associado) não foi criado: em tbQuotas_Socios há registos repetidos.\n  associado 1 (Nº Empresa 1001): registos %1, %2\n").arg(keys[0], keys[1]))
+                     && run.out.contains(QStringLiteral("associado 1 (Nº Empresa 1001), 2003/01, tipo 1: registos %1, %2\n").arg(keys[2], keys[3]))
                      && run.out.contains("Os processamentos funcionam sem estes índices únicos"),
                  qPrintable(run.out));
         QCOMPARE(rows(everything), before);
@@ -214,15 +212,6 @@ private slots:
             c().execute(QString::fromLatin1(twice));
             QVERIFY_THROWS_EXCEPTION(DbError, c().execute(QString::fromLatin1(twice)));
         }
-    }
-
-    void theDataEnvironmentsCommandsRun()
-    {
-        openDatabase();
-        Recordset& months = Data().Meses.execute();
-        QCOMPARE(months.recordCount(), 12);
-        QCOMPARE(months.value(QStringLiteral("completo")).toString(), QStringLiteral("01 - Janeiro"));
-        QCOMPARE(Data().Command2.execute().recordCount(), 2);
     }
 
     void demoMembersAreTheSameEverywhere()

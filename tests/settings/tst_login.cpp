@@ -201,12 +201,7 @@ private slots:
         QVERIFY(tls->ready());
         const QString source = host + u',' + qEnvironmentVariable("QUOTAS_TEST_PG_PORT");
         writeSettings({}, {QString(), QString(), QString(), QString(), source}, mode);
-        QString refusal;
-        try {
-            QVERIFY(General().Login());
-        } catch (const DbError& e) {
-            refusal = e.message();
-        }
+        const QString refusal = test::failureOf<DbError>([] { QVERIFY(General().Login()); });
         if (encrypted >= 0) {
             QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
             QCOMPARE(Data().SqlServer.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toInt(), encrypted);

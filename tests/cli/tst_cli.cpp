@@ -29,10 +29,7 @@ class CliTest : public QObject {
 
     Run quotas(const QStringList& args) { return runQuotas(registry, args); }
 
-    Run configure()
-    {
-        return quotas({"config", "--data-source", db->dataSource(), "--catalog", db->catalog(), "--user", db->user(), "--password", db->password()});
-    }
+    Run configure() { return quotas({"config", "--data-source", db->dataSource(), "--catalog", db->catalog(), "--user", db->user(), "--password", db->password()}); }
 
     // What the settings file holds now.
     LoginSettings stored() const

@@ -42,10 +42,7 @@ QStringList told(const ScriptedBoxes& boxes)
 
 const QString kRejected = QStringLiteral("Critical: Durante o processo de importação de dados não foram registados %1 associados.");
 
-QListWidget* list(const char* name)
-{
-    return shared().frmImportarQuotas->findChild<QListWidget*>(QLatin1String(name));
-}
+QListWidget* list(const char* name) { return shared().frmImportarQuotas->findChild<QListWidget*>(QLatin1String(name)); }
 // The items of a list of the dialog, the current one in brackets.
 QStringList items(const char* name)
 {
@@ -59,10 +56,7 @@ void pick(const char* name, const QString& text)
     QTest::mouseClick(list(name)->viewport(), Qt::LeftButton, {},
                       list(name)->visualItemRect(list(name)->findItems(text, Qt::MatchExactly).value(0)).center());
 }
-void click(const char* name)
-{
-    QTest::mouseClick(shared().frmImportarQuotas->findChild<QAbstractButton*>(QLatin1String(name)), Qt::LeftButton);
-}
+void click(const char* name) { QTest::mouseClick(shared().frmImportarQuotas->findChild<QAbstractButton*>(QLatin1String(name)), Qt::LeftButton); }
 
 // Each line's verdict as "line|no_tap|verdict|quota before|pago before|quota after|pago after|reason".
 QStringList described(const ImportVerdicts& verdicts)

@@ -37,10 +37,7 @@ class EngineErrorsTest : public QObject {
     }
 
     QString fileName() const { return QFileInfo(db->dataSource()).absoluteFilePath(); }
-    QString serverName() const
-    {
-        return QStringLiteral("%1 (porta %2)").arg(qEnvironmentVariable("QUOTAS_TEST_PG_HOST"), qEnvironmentVariable("QUOTAS_TEST_PG_PORT"));
-    }
+    QString serverName() const { return QStringLiteral("%1 (porta %2)").arg(qEnvironmentVariable("QUOTAS_TEST_PG_HOST"), qEnvironmentVariable("QUOTAS_TEST_PG_PORT")); }
 
     // Each scenario makes the engine fail for real and returns what the user reads.
     QString scenario(const QString& name)

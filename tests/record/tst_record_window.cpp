@@ -325,6 +325,8 @@ private slots:
         // Either notation, whatever the desktop's language.
         row("comma on an English desktop", {portuguese, "Text5", "2.000,5", {}, 30.01, {"€ 2,000.50", "0.015", "€ 0.01"}, "en_US"});
         row("point on a Portuguese desktop", {portuguese, "Text5", "2000.5", {}, 30.01, {"€ 2\u00a0000,50", "0,015", "€ 0,01"}, "pt_PT"});
+        // An empty field is no 0: refused as any text that reads as no amount.
+        row("empty", {base, "Text5", "", invalid, 3.0, {"", "0.01", "€ 3.00"}});
         row("not a number", {base, "Text5", "12x", invalid, 3.0, {"12x", "0.01", "€ 3.00"}});
         row("beyond what a column of money holds", {base, "Text5", "10000000000", invalid, 3.0, {"10000000000", "0.01", "€ 3.00"}});
         row("below the paid part", {paid15, "Text5", "1000", belowPaid, 3.0, {"1000", "0.01", "(€ 12.00)"}});
@@ -342,6 +344,7 @@ private slots:
         row("participation in the user's notation", {portuguese, "Text8", "0,02", {}, 24.69, {"€ 1\u00a0234,50", "0,02", "(€ 5,31)"}, "pt_PT"});
         row("participation below paid", {paid15, "Text8", "0.02", {}, 6.0, {"€ 100.00", "0.02", "(€ 9.00)"}});
         row("participation not a number", {base, "Text8", "1%", invalid, 3.0, {"€ 100.00", "1%", "€ 3.00"}});
+        row("participation empty", {base, "Text8", "", invalid, 3.0, {"€ 100.00", "", "€ 3.00"}});
         // An imported due that the shown participation (0.01235) does not give back.
         row("passing through changes nothing", {{100000.5, 0.0, 1234.57, 0.0}, "Text5", nullptr, {}, 1234.57, {"€ 100,000.50", "0.01235", "€ 1,234.57"}, "C", "100000.5"});
     }
@@ -404,6 +407,7 @@ private slots:
         row("large amount keeps its cents", {"Command2", due, true, "", {"1234567.89", "R"}, Answer::Yes, {amountBox, overBox.arg(u"1,234,567.89"_s), documentBox}, true, u"pago=1234567.89"_s, u"total_pago=1234587.89"_s});
         // The save step runs once the amount is a number, before a refusal.
         row("amount box cancelled", {"Command2", due, false, "", {QString()}, {}, {amountBox}, false, u"pago=0"_s, u"none"_s});
+        row("empty amount", {"Command2", due, false, "", {""}, {}, {amountBox}, false, u"pago=0"_s, u"none"_s});
         row("not a number", {"Command2", due, false, "", {"quatro"}, {}, {amountBox}, false, u"pago=0"_s, u"none"_s});
         // Regression: an amount of no cents ran the save step and recorded nothing, without a word.
         row("zero", {"Command2", due, false, "", {"0"}, {}, {amountBox, invalid}, false, u"pago=0"_s, u"none"_s});
@@ -515,6 +519,7 @@ private slots:
         row("Enter on a refusal", {"Text5", {"abc"}, {}, {u"Quotas (Enter) Tem de introduzir um valor válido neste campo."_s, u"Quotas (Enter) Tem de introduzir um valor válido neste campo."_s}, u"in the field: abc"_s, u"rend1=1000; quota=15"_s, true});
         // A payment, on a due of 2.000,00.
         row("1.000 paid, meant as thousands", {"payment", {"1.000", "R"}, {1}, {amount.arg(2000), paid, document}, {}, u"pago=1000; doc_no=R"_s});
+        row("1.000 paid, meant as decimals", {"payment", {"1.000", "R"}, {0}, {amount.arg(2000), paid, document}, {}, u"pago=1; doc_no=R"_s});
         row("1.000 paid, cancelled: the box again, as typed", {"payment", {"1.000", QString()}, {}, {amount.arg(2000), paid, amount.arg(u"1.000"_s)}, {}, u"pago=0; doc_no=null"_s});
     }
     void typedAmountsAreReadOneWay()

@@ -16,6 +16,7 @@
 #include "platform/sqlite_statement.h"
 #include "platform/statement_rows.h"
 #include "platform/transaction.h"
+#include "schema/schema.h"
 
 namespace quotas {
 
@@ -88,6 +89,8 @@ public:
         m_categories.open(QStringLiteral("SELECT * from tbfuvs"), m_connection);
         m_employers.open(QStringLiteral("SELECT * from tbEmpresas"), m_connection);
         m_ratesHaveDefaults = ratesHaveDefaults(m_connection);
+        // Where init-db never ran there is no record to keep.
+        m_record = m_connection.hasTable(QString::fromLatin1(kGeneratedDues));
     }
 
     // The accounts and the month's dues, as one moment of the database saw
@@ -122,7 +125,7 @@ public:
         const QString socio = QStringLiteral("socio_id");
         checks.dues = m_connection.indexedColumns(QStringLiteral("tbQuotas_Movimentos")).contains(socio);
         checks.accounts = m_connection.indexedColumns(QStringLiteral("tbQuotas_Socios")).contains(socio);
-        m_ahead.emplace(m_connection, m_outcome, m_ano, m_mes, m_today, checks);
+        m_ahead.emplace(m_connection, m_outcome, m_ano, m_mes, m_today, checks, m_record);
     }
 
     void visit(const GenerationMember& member)
@@ -257,7 +260,7 @@ private:
     void write(const GenerationMember& member, Decision& d)
     {
         PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, d.account, m_employers, m_counter, d.outcome, d.account.charged(), d.dues};
-        WriteDues(ctx);
+        WriteDues(ctx, m_record);
         for (const PostingContext::Due& due : std::as_const(d.dues))
             d.account.charge(due.type, due.amount, m_ano, m_mes);
         if (!d.account.save(m_connection, member.socio))
@@ -288,7 +291,7 @@ private:
         LancarQuota(ctx, DueType::Seguro);
         for (const PostingContext::Due& due : std::as_const(ctx.dues))
             account.charge(due.type, due.amount, m_ano, m_mes);
-        WriteDues(ctx);
+        WriteDues(ctx, m_record);
         // The row was read under his lock in this transaction.
         if (!account.save(m_connection, member.socio))
             throw ConcurrencyError(QStringLiteral("A conta de quotas do associado mudou durante o processamento."));
@@ -312,6 +315,7 @@ private:
     QDate m_today;
     std::optional<qint64> m_only;
     DuesCounter& m_counter;
+    bool m_record = false;
     Recordset m_categories;
     Recordset m_employers;
     bool m_ratesHaveDefaults = false;

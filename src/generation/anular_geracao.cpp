@@ -404,21 +404,29 @@ UndoOutcome AnularGeracao(Connection& connection, const UndoPlan& plan)
 
 QDate lastGeneratedMonth(Connection& connection)
 {
-    const bool recorded = connection.hasTable(QString::fromLatin1(kGeneratedDues));
     // SQLite would put a number kept as text above every number.
     const QString numbers = connection.engine() == Engine::SQLite ? QStringLiteral(" AND typeof(quota_no) IN ('integer', 'real')")
                                                                   : QString();
     QDate month;
-    readRows(connection,
-             QStringLiteral("SELECT ano, mes FROM %1 WHERE quota_no IS NOT NULL%2 ORDER BY quota_no DESC LIMIT 1")
-                 .arg(recorded ? QLatin1String(kGeneratedDues) : QLatin1String("tbQuotas_Movimentos"), numbers),
-             {}, [&](const auto& row) {
-                 const std::optional<qint64> ano = storedKey(row.value(0));
-                 const std::optional<qint64> mes = storedKey(row.value(1));
-                 if (ano && mes && *mes >= 1 && *mes <= 12 && *ano >= 1 && *ano <= 9999)
-                     month = QDate(int(*ano), int(*mes), 1);
-                 return false;
-             });
+    // The record has an index on the number; until a generation writes to
+    // it (init-db just made it) the dues tell.
+    for (const QString& table : {QString::fromLatin1(kGeneratedDues), QStringLiteral("tbQuotas_Movimentos")}) {
+        if (!connection.hasTable(table))
+            continue;
+        bool found = false;
+        readRows(connection,
+                 QStringLiteral("SELECT ano, mes FROM %1 WHERE quota_no IS NOT NULL%2 ORDER BY quota_no DESC LIMIT 1").arg(table, numbers),
+                 {}, [&](const auto& row) {
+                     found = true;
+                     const std::optional<qint64> ano = storedKey(row.value(0));
+                     const std::optional<qint64> mes = storedKey(row.value(1));
+                     if (ano && mes && *mes >= 1 && *mes <= 12 && *ano >= 1 && *ano <= 9999)
+                         month = QDate(int(*ano), int(*mes), 1);
+                     return false;
+                 });
+        if (found)
+            return month;
+    }
     return month;
 }
 

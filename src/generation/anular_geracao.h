@@ -96,8 +96,8 @@ UndoOutcome AnularGeracao(Connection& connection, const UndoPlan& plan);
 
 // The month of the last generation whose dues are still there (the one that
 // gave the highest due number), as its first day: from the generation's
-// record where the database keeps one, else from the dues. Invalid when
-// there is none.
+// record, or from the dues where the record is missing or empty. Invalid
+// when there is none.
 QDate lastGeneratedMonth(Connection& connection);
 
 }  // namespace quotas

@@ -130,7 +130,7 @@ std::vector<TableDef> tables()
         // What each generation run posted, as it posted it: the undo of a
         // month takes back only dues still equal to it.
         {QString::fromLatin1(kGeneratedDues),
-         {{"socio_id", Kind::Int}, {"ano", Kind::Int}, {"mes", Kind::Int}, {"tipo", Kind::Int}, {"quota_no", Kind::Int},
+         {{"quota_no", Kind::Int}, {"socio_id", Kind::Int}, {"ano", Kind::Int}, {"mes", Kind::Int}, {"tipo", Kind::Int},
           {"rend1", Kind::Money}, {"rend2", Kind::Money}, {"quota", Kind::Money}},
          {QStringLiteral("ix_tbquotas_geradas_quota_no ON (quota_no)")}, {}, true},
         {QStringLiteral("tbmeses"), {{"code", Kind::TextKey, 2}, {"descrit", Kind::Text, 20}}, {}, months},

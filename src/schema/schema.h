@@ -7,7 +7,7 @@ namespace quotas {
 class Connection;
 
 // The module's own record of the dues each generation run posted, as it
-// posted them (member, month, type, number, remunerations and amount). init-db
+// posted them (number, member, month, type, remunerations and amount). init-db
 // adds it; no run makes it, and where it is missing the runs record nothing.
 inline constexpr char kGeneratedDues[] = "tbQuotas_Geradas";
 

@@ -6,6 +6,7 @@
 #include "generation/processar_quotas.h"
 #include "platform/errors.h"
 #include "platform/transaction.h"
+#include "schema/schema.h"
 #include "support/test_database.h"
 
 #include <QDate>
@@ -66,6 +67,12 @@ void generateSetBased(Connection& c)
                              "WHERE ano = ? AND mes = ? GROUP BY socio_id) d WHERE tbQuotas_Socios.socio_id = d.socio_id"),
               {kAno, kMes, kAno, kMes});
     c.execute(QStringLiteral("INSERT INTO tbcontadores (quotas) SELECT COALESCE(MAX(quota_no), 0) FROM tbQuotas_Movimentos"));
+    // The run records what it posted where init-db made the table for it.
+    if (c.hasTable(QString::fromLatin1(kGeneratedDues)))
+        c.execute(QStringLiteral("INSERT INTO %1 (socio_id, ano, mes, tipo, quota_no, rend1, rend2, quota) SELECT socio_id, "
+                                 "ano, mes, tipo, quota_no, rend1, rend2, quota FROM tbQuotas_Movimentos WHERE ano = ? AND mes = ?")
+                      .arg(QLatin1String(kGeneratedDues)),
+                  {kAno, kMes});
     tx.commit();
 }
 

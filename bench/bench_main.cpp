@@ -89,8 +89,11 @@ std::unique_ptr<test::TestDatabase> demoDatabase(Engine engine, int members, Sha
     addDemoMembers(db->connection(), members);
     db->numberMembers();
     addHistory(db->connection(), historyMonths);
-    if (shape == Shape::BareThenInitDb)
+    if (shape == Shape::BareThenInitDb) {
+        // What init-db does: the module's missing tables, then the indexes.
+        createSchema(db->connection());
         addIndexes(db->connection());
+    }
     return db;
 }
 

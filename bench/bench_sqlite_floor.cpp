@@ -1,14 +1,16 @@
 // What SQLite itself costs for the writes of a run that gives each member or
-// line a transaction of its own: the same statements as generation and the
-// import, written straight against SQLite's interface on the demo database,
-// with no reads to decide, no decisions and no Qt. A run cannot be cheaper
-// than its floor while it keeps one transaction per member or line.
+// line a savepoint of its own, in groups committed every tenth of a second:
+// the same statements as generation and the import, written straight against
+// SQLite's interface on the demo database, with no reads to decide, no
+// decisions and no Qt. A run cannot be cheaper than its floor.
 
 #include "bench/benchmark.h"
 #include "support/test_database.h"
 
 #include "platform/errors.h"
+#include "platform/transaction.h"
 
+#include <QElapsedTimer>
 #include <sqlite3.h>
 
 namespace quotas::bench {
@@ -24,6 +26,8 @@ public:
         sqlite3_busy_timeout(m_db, 5000);
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
+        m_savepoint = prepare("SAVEPOINT one");
+        m_release = prepare("RELEASE one");
     }
     ~RawFile()
     {
@@ -63,11 +67,38 @@ public:
         return first;
     }
 
+    // Around one member's or line's writes: his savepoint, in a group begun
+    // when none is open and committed once it is a tenth of a second old.
+    template <typename F>
+    void inGroup(F&& writes)
+    {
+        if (!m_group) {
+            exec("BEGIN IMMEDIATE");
+            m_group = true;
+            m_since.start();
+        }
+        step(m_savepoint);
+        writes();
+        step(m_release);
+        if (m_since.elapsed() >= CommitGroups::kEveryMs)
+            endGroup();
+    }
+    void endGroup()
+    {
+        if (m_group)
+            exec("COMMIT");
+        m_group = false;
+    }
+
 private:
     [[noreturn]] void fail() { throw QuotasError(QStringLiteral("floor: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db)))); }
 
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_statements;
+    sqlite3_stmt* m_savepoint = nullptr;
+    sqlite3_stmt* m_release = nullptr;
+    bool m_group = false;
+    QElapsedTimer m_since;
 };
 
 [[maybe_unused]] const bool registered = registerBenchmark(QStringLiteral("sqlite-floor"), [](Context& c) {
@@ -80,30 +111,34 @@ private:
     for (sqlite3_stmt* s = file.prepare("SELECT socio_id FROM tbSocios ORDER BY socio_id"); sqlite3_step(s) == SQLITE_ROW;)
         members.push_back(sqlite3_column_int64(s, 0));
 
-    sqlite3_stmt* begin = file.prepare("BEGIN IMMEDIATE");
-    sqlite3_stmt* commit = file.prepare("COMMIT");
-    // Generation: the counter, both dues, a new account.
+    // Generation: the counter, both dues and their record, a new account.
     sqlite3_stmt* counter = file.prepare("UPDATE tbcontadores SET quotas = COALESCE(quotas, 0) + 2 WHERE rowid = "
                                          "(SELECT rowid FROM tbcontadores ORDER BY rowid LIMIT 1) RETURNING quotas");
     sqlite3_stmt* dues = file.prepare(
         "INSERT INTO tbQuotas_Movimentos (data, ano, mes, socio_id, ref, rend1, rend2, quota, pago, tipo, quota_no) "
         "VALUES ('2004-03-01', 2004, 3, ?1, 'Sindicato', 1000.0, 0.0, 15.0, 0, 1, ?2), "
         "('2004-03-01', 2004, 3, ?1, 'Seguro', 1000.0, 0.0, 15.0, 0, 2, ?3)");
+    sqlite3_stmt* recorded = file.prepare(
+        "INSERT INTO tbQuotas_Geradas (socio_id, ano, mes, tipo, quota_no, rend1, rend2, quota) VALUES "
+        "(?1, 2004, 3, 1, ?2, 1000.0, 0.0, 15.0), (?1, 2004, 3, 2, ?3, 1000.0, 0.0, 15.0)");
     sqlite3_stmt* account = file.prepare(
         "INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, ult_quota_sindicato, "
         "ult_quota_seguro, total_quotas, total_pago) VALUES (?1, 2004, 3, 1000.0, 0, 15, 15, 30, 0)");
     const Figure generation = measured(QStringLiteral("gen-floor"), [&] {
         for (const sqlite3_int64 member : members) {
-            file.step(begin);
-            const sqlite3_int64 number = file.step(counter);
-            sqlite3_bind_int64(dues, 1, member);
-            sqlite3_bind_int64(dues, 2, number - 1);
-            sqlite3_bind_int64(dues, 3, number);
-            file.step(dues);
-            sqlite3_bind_int64(account, 1, member);
-            file.step(account);
-            file.step(commit);
+            file.inGroup([&] {
+                const sqlite3_int64 number = file.step(counter);
+                for (sqlite3_stmt* s : {dues, recorded}) {
+                    sqlite3_bind_int64(s, 1, member);
+                    sqlite3_bind_int64(s, 2, number - 1);
+                    sqlite3_bind_int64(s, 3, number);
+                    file.step(s);
+                }
+                sqlite3_bind_int64(account, 1, member);
+                file.step(account);
+            });
         }
+        file.endGroup();
     });
 
     // Import: the due and the account, each checked against what was read
@@ -128,17 +163,18 @@ private:
         "total_quotas, total_pago FROM tbQuotas_Socios WHERE squota_id = ?1");
     const Figure import = measured(QStringLiteral("import-floor"), [&] {
         for (const auto& [quotaId, squotaId] : lines) {
-            file.step(begin);
-            for (sqlite3_stmt* s : {due, dueBack})
-                sqlite3_bind_int64(s, 1, quotaId);
-            for (sqlite3_stmt* s : {totals, totalsBack})
-                sqlite3_bind_int64(s, 1, squotaId);
-            file.step(due);
-            file.step(dueBack);
-            file.step(totals);
-            file.step(totalsBack);
-            file.step(commit);
+            file.inGroup([&] {
+                for (sqlite3_stmt* s : {due, dueBack})
+                    sqlite3_bind_int64(s, 1, quotaId);
+                for (sqlite3_stmt* s : {totals, totalsBack})
+                    sqlite3_bind_int64(s, 1, squotaId);
+                file.step(due);
+                file.step(dueBack);
+                file.step(totals);
+                file.step(totalsBack);
+            });
         }
+        file.endGroup();
     });
     return QList<Figure>{generation, import};
 });

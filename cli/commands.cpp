@@ -70,9 +70,11 @@ const std::vector<Command>& commands()
         {
             .name = "anular-geracao",
             .run = anularGeracao,
-            .summary = "anula as quotas geradas num mês que ainda ninguém tocou",
-            .description = "Mostra o plano das quotas do mês que seriam eliminadas; só com --confirmar as elimina, "
-                           "associado a associado. Sai com 3 quando alguma quota foi alterada entretanto e ficou.",
+            .summary = "anula as quotas geradas num mês que continuam como foram geradas",
+            .description = "Mostra o plano das quotas do mês que seriam eliminadas e das que ficam (pagas, importadas, "
+                           "corrigidas depois de geradas); só com --confirmar as elimina, associado a associado. Sem a "
+                           "tabela tbQuotas_Geradas, que \"quotas init-db\" cria, as corrigidas não se distinguem. Sai "
+                           "com 3 quando alguma quota foi alterada entretanto e ficou.",
             .options = {
                 {"ano", "A", "Ano das quotas geradas.", true},
                 {"mes", "M", "Mês das quotas geradas (1 a 12).", true},

@@ -7,6 +7,7 @@
 #include "platform/connection.h"
 #include "platform/statement_rows.h"
 #include "platform/transaction.h"
+#include "schema/schema.h"
 
 #include <QSet>
 #include <algorithm>
@@ -21,6 +22,31 @@ namespace {
 const QString kPaid = QStringLiteral("já tem pagamentos");
 const QString kImported = QStringLiteral("importado da lista da empresa");
 const QString kUnreadable = QStringLiteral("valores em branco ou ilegíveis (corra a Manutenção de Dados)");
+const QString kCorrected = QStringLiteral("corrigida depois de gerada");
+const QString kNotRecorded = QStringLiteral("sem registo da geração (gerada antes de existir a tabela %1)").arg(QLatin1String(kGeneratedDues));
+
+// What the generation recorded of a due, as stored.
+struct Recorded {
+    QVariant address;
+    StoredNumber quota;
+    StoredNumber rend1;
+    StoredNumber rend2;
+};
+
+QString recordKey(qint64 socio, int tipo, qint64 number)
+{
+    return QStringLiteral("%1|%2|%3").arg(socio).arg(tipo).arg(number);
+}
+
+bool sameAmount(const StoredNumber& a, const StoredNumber& b)
+{
+    return (a.isNull() && b.isNull()) || (a.isNumber() && b.isNumber() && storedCents(a) == storedCents(b));
+}
+
+QVariant centsOrNull(const StoredNumber& amount)
+{
+    return amount.isNumber() ? QVariant(storedCents(amount)) : QVariant(QMetaType::fromType<qlonglong>());
+}
 
 // Why a due stays, from its values as stored; empty when it goes.
 //
@@ -30,9 +56,11 @@ const QString kUnreadable = QStringLiteral("valores em branco ou ilegíveis (cor
 // rend2 0 and no document, is the import's; any other paid due was paid by
 // hand. A deduction of 0 leaves pago 0 and a due of 0, which takes back
 // nothing: such a due goes like any due of 0.
-QString keptBecause(const StoredNumber& quota, const StoredNumber& pago, const StoredNumber& rend2, const QVariant& docNo)
+QString keptBecause(const StoredNumber& quota, const StoredNumber& pago, const StoredNumber& rend1, const StoredNumber& rend2,
+                    const QVariant& docNo)
 {
-    for (const auto& [amount, name] : {std::pair{&quota, "quota"}, std::pair{&pago, "pago"}}) {
+    for (const auto& [amount, name] : {std::pair{&quota, "quota"}, std::pair{&pago, "pago"}, std::pair{&rend1, "rend1"},
+                                       std::pair{&rend2, "rend2"}}) {
         if (amount->isBad())
             return QStringLiteral("%1 com %2").arg(QLatin1String(name), amount->problem());
     }
@@ -123,6 +151,14 @@ QString UndoPlan::text() const
     out << goes.mid(1);
     out << QStringLiteral("Ficam: ") + stays.front();
     out << stays.mid(1);
+    if (!recorded)
+        out << QString()
+            << QStringLiteral("Atenção: esta base de dados não tem a tabela %1, onde a geração regista o que lançou, e não "
+                              "é possível distinguir as quotas corrigidas depois de geradas (valor ou remunerações "
+                              "alterados na janela Quota): seriam eliminadas como as outras. Execute \"quotas init-db\" "
+                              "para criar a tabela; a partir da geração seguinte, só se eliminam as quotas que continuam "
+                              "como foram geradas.")
+                   .arg(QLatin1String(kGeneratedDues));
     if (!removed.isEmpty()) {
         out << QString() << QStringLiteral("Quotas a eliminar (Nº Empresa, nome, tipo, valor):");
         for (const UndoDue& d : removed)
@@ -157,20 +193,37 @@ UndoPlan planUndo(Connection& connection, const UndoChoice& choice)
     UndoPlan plan;
     plan.choice = choice;
     const Dialect& dialect = connection.dialect();
-    QString sql = QStringLiteral("SELECT %1, m.quota_id, m.socio_id, s.no_tap, s.nome, m.tipo, m.quota, m.pago, m.rend2, "
-                                 "m.doc_no FROM tbQuotas_Movimentos m LEFT OUTER JOIN tbSocios s ON s.socio_id = "
-                                 "m.socio_id WHERE m.ano = ? AND m.mes = ?")
-                      .arg(dialect.selectRowAddress(QStringLiteral("m")));
+    QString where = QStringLiteral(" WHERE m.ano = ? AND m.mes = ?");
     QVariantList params{choice.ano, choice.mes};
     if (choice.tipo != 0) {
-        sql += QStringLiteral(" AND m.tipo = ?");
+        where += QStringLiteral(" AND m.tipo = ?");
         params << choice.tipo;
     }
     if (choice.socio != 0) {
-        sql += QStringLiteral(" AND m.socio_id = ?");
+        where += QStringLiteral(" AND m.socio_id = ?");
         params << choice.socio;
     }
-    sql += QStringLiteral(" ORDER BY m.socio_id, m.tipo, m.quota_id, m.rowid");
+    // What the generation posted, by member, type and number: one read.
+    QHash<QString, Recorded> records;
+    plan.recorded = connection.hasTable(QString::fromLatin1(kGeneratedDues));
+    if (plan.recorded) {
+        readRows(connection,
+                 dialect.translate(QStringLiteral("SELECT %1, m.socio_id, m.tipo, m.quota_no, m.quota, m.rend1, m.rend2 FROM %2 m%3")
+                                       .arg(dialect.selectRowAddress(QStringLiteral("m")), QLatin1String(kGeneratedDues), where)),
+                 params, [&](const auto& row) {
+                     const std::optional<qint64> socio = storedKey(row.value(1));
+                     const std::optional<qint64> number = storedKey(row.value(3));
+                     if (socio && number)
+                         records.insert(recordKey(*socio, row.value(2).toInt(), *number),
+                                        {row.value(0), readStoredAmount(row.value(4)), readStoredAmount(row.value(5)),
+                                         readStoredAmount(row.value(6))});
+                     return true;
+                 });
+    }
+    const QString sql = QStringLiteral("SELECT %1, m.quota_id, m.socio_id, s.no_tap, s.nome, m.tipo, m.quota, m.pago, m.rend2, "
+                                       "m.doc_no, m.rend1, m.quota_no FROM tbQuotas_Movimentos m LEFT OUTER JOIN tbSocios s ON "
+                                       "s.socio_id = m.socio_id%2 ORDER BY m.socio_id, m.tipo, m.quota_id, m.rowid")
+                            .arg(dialect.selectRowAddress(QStringLiteral("m")), where);
     // A member the register holds twice would bring his dues twice.
     QSet<QString> seen;
     QHash<qint64, qint64> removedCents;
@@ -180,6 +233,8 @@ UndoPlan planUndo(Connection& connection, const UndoChoice& choice)
             return true;
         seen.insert(address);
         const StoredNumber quota = readStoredAmount(row.value(6));
+        const StoredNumber rend1 = readStoredAmount(row.value(10));
+        const StoredNumber rend2 = readStoredAmount(row.value(8));
         UndoDue due{row.value(1),
                     row.value(2),
                     row.value(3).toString(),
@@ -187,8 +242,23 @@ UndoPlan planUndo(Connection& connection, const UndoChoice& choice)
                     row.value(5).toInt(),
                     quota.isNumber() ? double(storedCents(quota)) / 100.0 : 0.0,
                     quota.isNumber() || quota.isNull(),
-                    keptBecause(quota, readStoredAmount(row.value(7)), readStoredAmount(row.value(8)), row.value(9)),
-                    row.value(0)};
+                    keptBecause(quota, readStoredAmount(row.value(7)), rend1, rend2, row.value(9)),
+                    row.value(0),
+                    row.value(11),
+                    centsOrNull(rend1),
+                    centsOrNull(rend2),
+                    {}};
+        if (due.keptBecause.isEmpty() && plan.recorded) {
+            const std::optional<qint64> socio = storedKey(due.socioId);
+            const std::optional<qint64> number = storedKey(due.quotaNo);
+            const auto found = socio && number ? records.constFind(recordKey(*socio, due.tipo, *number)) : records.constEnd();
+            if (found == records.constEnd())
+                due.keptBecause = kNotRecorded;
+            else if (!sameAmount(found->quota, quota) || !sameAmount(found->rend1, rend1) || !sameAmount(found->rend2, rend2))
+                due.keptBecause = kCorrected;
+            else
+                due.record = found->address;
+        }
         if (due.keptBecause.isEmpty()) {
             if (const std::optional<qint64> member = storedKey(due.socioId))
                 removedCents[*member] += storedCents(quota);
@@ -256,10 +326,17 @@ UndoOutcome AnularGeracao(Connection& connection, const UndoPlan& plan)
     // import or an edit made since the plan was read keeps the due, and so
     // does a row that moved or another row at its address.
     const QString remove = QStringLiteral("DELETE FROM tbQuotas_Movimentos WHERE %1 AND %2 AND %3 AND ano = ? AND mes = ? "
-                                          "AND tipo = ? AND %4 = 0 AND %5 = ? AND (doc_no IS NULL OR TRIM(doc_no) = '')")
+                                          "AND tipo = ? AND %4 = 0 AND %5 = ? AND %6 AND %7 AND (doc_no IS NULL OR "
+                                          "TRIM(doc_no) = '')")
                                .arg(dialect.rowAddressIs(), dialect.nullSafeEquals(QStringLiteral("quota_id")),
                                     dialect.nullSafeEquals(QStringLiteral("socio_id")), dialect.storedCents(QStringLiteral("pago")),
-                                    dialect.storedCents(QStringLiteral("quota")));
+                                    dialect.storedCents(QStringLiteral("quota")),
+                                    dialect.nullSafeEquals(dialect.storedCents(QStringLiteral("rend1"))),
+                                    dialect.nullSafeEquals(dialect.storedCents(QStringLiteral("rend2"))));
+    // Its record goes with it: only a row of the same due.
+    const QString forget = QStringLiteral("DELETE FROM %1 WHERE %2 AND socio_id = ? AND ano = ? AND mes = ? AND tipo = ? AND "
+                                          "quota_no = ?")
+                               .arg(QLatin1String(kGeneratedDues), dialect.rowAddressIs());
     const QString account = QStringLiteral("SELECT socio_id, squota_id, total_quotas FROM tbQuotas_Socios WHERE %1").arg(dialect.rowAddressIs())
                             + dialect.forUpdate();
     const QString decrease = QStringLiteral("UPDATE tbQuotas_Socios SET total_quotas = ? WHERE %1 AND socio_id = ? AND %2")
@@ -297,10 +374,12 @@ UndoOutcome AnularGeracao(Connection& connection, const UndoPlan& plan)
             const UndoDue& due = plan.removed[i];
             const qint64 dueCents = std::llround(due.quota * 100.0);
             if (connection.execute(remove, {due.address, due.quotaId, due.socioId, plan.choice.ano, plan.choice.mes, due.tipo,
-                                            dueCents})
+                                            dueCents, due.rend1Cents, due.rend2Cents})
                 == 1) {
                 ++removed;
                 cents += dueCents;
+                if (due.record.isValid())
+                    connection.execute(forget, {due.record, due.socioId, plan.choice.ano, plan.choice.mes, due.tipo, due.quotaNo});
             }
         }
         if (total && cents != 0) {
@@ -321,6 +400,34 @@ UndoOutcome AnularGeracao(Connection& connection, const UndoPlan& plan)
     }
     lazy.finish();
     return outcome;
+}
+
+QDate lastGeneratedMonth(Connection& connection)
+{
+    // SQLite would put a number kept as text above every number.
+    const QString numbers = connection.engine() == Engine::SQLite ? QStringLiteral(" AND typeof(quota_no) IN ('integer', 'real')")
+                                                                  : QString();
+    QDate month;
+    // The record has an index on the number; until a generation writes to
+    // it (init-db just made it) the dues tell.
+    for (const QString& table : {QString::fromLatin1(kGeneratedDues), QStringLiteral("tbQuotas_Movimentos")}) {
+        if (!connection.hasTable(table))
+            continue;
+        bool found = false;
+        readRows(connection,
+                 QStringLiteral("SELECT ano, mes FROM %1 WHERE quota_no IS NOT NULL%2 ORDER BY quota_no DESC LIMIT 1").arg(table, numbers),
+                 {}, [&](const auto& row) {
+                     found = true;
+                     const std::optional<qint64> ano = storedKey(row.value(0));
+                     const std::optional<qint64> mes = storedKey(row.value(1));
+                     if (ano && mes && *mes >= 1 && *mes <= 12 && *ano >= 1 && *ano <= 9999)
+                         month = QDate(int(*ano), int(*mes), 1);
+                     return false;
+                 });
+        if (found)
+            return month;
+    }
+    return month;
 }
 
 }  // namespace quotas

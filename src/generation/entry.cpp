@@ -1,8 +1,10 @@
 #include "generation/entry.h"
 
 #include "component/shared_objects.h"
+#include "generation/anular_geracao.h"
 #include "generation/frm_anular_geracao.h"
 #include "generation/frm_gerar_quotas.h"
+#include "platform/errors.h"
 
 namespace quotas {
 
@@ -21,6 +23,13 @@ void showGenerationDialog()
 void showUndoDialog()
 {
     frmAnularGeracao dialog;
+    // What is taken back is mostly the month just generated, and the month
+    // being worked on is the one whose dues must not go by mistake.
+    try {
+        dialog.chooseMonth(lastGeneratedMonth(Data().SqlServer));
+    } catch (const QuotasError&) {
+        // The plan will tell what the database refuses.
+    }
     dialog.exec();
 }
 

@@ -71,6 +71,14 @@ frmAnularGeracao::frmAnularGeracao(QDate today, QWidget* parent) : QDialog(paren
     connect(Fechar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void frmAnularGeracao::chooseMonth(QDate month)
+{
+    if (!month.isValid() || month.year() < Ano->minimum() || month.year() > Ano->maximum())
+        return;
+    Ano->setValue(month.year());
+    Mes->setCurrentIndex(month.month() - 1);
+}
+
 bool frmAnularGeracao::readChoice(UndoChoice& choice)
 {
     choice.ano = Ano->value();

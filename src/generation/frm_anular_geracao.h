@@ -30,6 +30,8 @@ public:
     QPushButton* Anular;
     QPushButton* Fechar;
 
+    // Chooses the year and month of month, when the year is one the dialog offers.
+    void chooseMonth(QDate month);
     // The plan for the choices shown; false (with the message) when they
     // cannot be read.
     bool showPlan();

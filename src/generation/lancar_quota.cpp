@@ -7,6 +7,7 @@
 #include "generation/generation_outcome.h"
 #include "platform/connection.h"
 #include "platform/recordset.h"
+#include "schema/schema.h"
 
 namespace quotas {
 
@@ -69,23 +70,32 @@ bool LancarQuota(PostingContext& ctx, DueType type)
     return true;
 }
 
-void WriteDues(PostingContext& ctx)
+void WriteDues(PostingContext& ctx, bool record)
 {
     if (ctx.dues.isEmpty())
         return;
     QString sql = QStringLiteral("INSERT INTO tbQuotas_Movimentos (data, ano, mes, socio_id, ref, rend1, rend2, quota, pago, "
                                  "tipo, quota_no) VALUES ");
+    QString recorded = QStringLiteral("INSERT INTO %1 (socio_id, ano, mes, tipo, quota_no, rend1, rend2, quota) VALUES ")
+                           .arg(QLatin1String(kGeneratedDues));
     QVariantList params;
+    QVariantList recordParams;
     qint64 number = ctx.counter.reserve(int(ctx.dues.size()));
     for (const PostingContext::Due& due : std::as_const(ctx.dues)) {
         const DueTypeInfo& info = dueTypeInfo(due.type);
-        if (!params.isEmpty())
+        if (!params.isEmpty()) {
             sql += QStringLiteral(", ");
+            recorded += QStringLiteral(", ");
+        }
         sql += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)");
+        recorded += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
         params << ctx.today << ctx.ano << ctx.mes << ctx.member.socio << info.ref << due.rend1
-               << due.rend2 << due.amount << info.tipo << number++;
+               << due.rend2 << due.amount << info.tipo << number;
+        recordParams << ctx.member.socio << ctx.ano << ctx.mes << info.tipo << number++ << due.rend1 << due.rend2 << due.amount;
     }
     ctx.connection.execute(sql, params);
+    if (record)
+        ctx.connection.execute(recorded, recordParams);
     ctx.outcome.posted += int(ctx.dues.size());
     ctx.dues.clear();
 }

@@ -61,9 +61,10 @@ struct PostingContext {
 bool LancarQuota(PostingContext& ctx, DueType type);
 
 // Writes the member's decided dues: their numbers in one change of the
-// counter and the movement rows in one statement; the caller charges them
-// to the account and saves it with them. Must run inside the member's
+// counter and the movement rows in one statement, and with record what was
+// posted into the module's record of it (kGeneratedDues); the caller charges
+// them to the account and saves it with them. Must run inside the member's
 // transaction.
-void WriteDues(PostingContext& ctx);
+void WriteDues(PostingContext& ctx, bool record);
 
 }  // namespace quotas

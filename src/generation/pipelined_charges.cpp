@@ -5,6 +5,7 @@
 #include "generation/dues_counter.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
+#include "schema/schema.h"
 
 namespace quotas {
 
@@ -39,7 +40,7 @@ private:
 // checks.accounts) and, with checks.dues, his dues of the month are as read;
 // then it returns the counter's new value (Null without dues) and whether it
 // wrote.
-QString chargesStatement(NamedValues& v, int dues, bool newAccount, const PipelinedCharges::Checks& checks)
+QString chargesStatement(NamedValues& v, int dues, bool newAccount, const PipelinedCharges::Checks& checks, bool record)
 {
     QStringList conditions;
     if (newAccount) {
@@ -68,6 +69,12 @@ QString chargesStatement(NamedValues& v, int dues, bool newAccount, const Pipeli
                    .arg(n, v("data", "date"), v("ano", "integer"), v("mes", "integer"), v("socio", "bigint"),
                         v("ref" + n, "text"), v("rend1_" + n, "numeric"), v("rend2_" + n, "numeric"), v("quota" + n, "numeric"))
                    .arg(v("tipo" + n, "integer"), v("count", "integer"));
+        if (record)
+            sql += QStringLiteral(", g%1 AS (INSERT INTO %2 (socio_id, ano, mes, tipo, quota_no, rend1, rend2, quota) SELECT "
+                                  "%3, %4, %5, %6, c.quotas - %7 + %1, %8, %9, %10 FROM c)")
+                       .arg(n, QLatin1String(kGeneratedDues), v("socio", "bigint"), v("ano", "integer"), v("mes", "integer"),
+                            v("tipo" + n, "integer"), v("count", "integer"), v("rend1_" + n, "numeric"))
+                       .arg(v("rend2_" + n, "numeric"), v("quota" + n, "numeric"));
     }
     if (newAccount)
         sql += QStringLiteral(", u AS (INSERT INTO tbQuotas_Socios (socio_id, ult_ano, ult_mes, ult_rend1, ult_rend2, "
@@ -90,9 +97,9 @@ QString chargesStatement(NamedValues& v, int dues, bool newAccount, const Pipeli
 }  // namespace
 
 PipelinedCharges::PipelinedCharges(Connection& connection, GenerationOutcome& outcome, int ano, int mes, QDate today,
-                                   Checks checks)
+                                   Checks checks, bool record)
     : m_connection(connection), m_outcome(outcome), m_ano(ano), m_mes(mes), m_today(today), m_checks(checks),
-      m_pipeline(connection)
+      m_record(record), m_pipeline(connection)
 {
 }
 
@@ -101,7 +108,7 @@ const PipelinedCharges::Prepared& PipelinedCharges::prepared(int dues, bool newA
     Prepared& p = m_statements[dues * 2 + (newAccount ? 1 : 0)];
     if (p.statement < 0) {
         NamedValues v;
-        const QString sql = chargesStatement(v, dues, newAccount, m_checks);
+        const QString sql = chargesStatement(v, dues, newAccount, m_checks, m_record);
         p.statement = m_pipeline.prepare(sql);
         p.names = v.names();
     }

@@ -34,7 +34,9 @@ public:
         bool dues = false;      // the member's dues of the month are as read
         bool accounts = false;  // a member given a new account still has none
     };
-    PipelinedCharges(Connection& connection, GenerationOutcome& outcome, int ano, int mes, QDate today, Checks checks);
+    // record: the statement also records the dues it posts (kGeneratedDues).
+    PipelinedCharges(Connection& connection, GenerationOutcome& outcome, int ano, int mes, QDate today, Checks checks,
+                     bool record);
 
     // A member with nothing to write: what he adds to the run's outcome is
     // added in his turn, after the members sent before him.
@@ -71,6 +73,7 @@ private:
     int m_mes;
     QDate m_today;
     Checks m_checks;
+    bool m_record;
     Pipeline m_pipeline;
     int m_lock = -1;
     QHash<int, Prepared> m_statements;  // by dues * 2 + new account

@@ -16,6 +16,7 @@
 #include "platform/sqlite_statement.h"
 #include "platform/statement_rows.h"
 #include "platform/transaction.h"
+#include "schema/schema.h"
 
 namespace quotas {
 
@@ -77,9 +78,10 @@ struct Decision {
 
 class Run {
 public:
-    Run(Connection& connection, int ano, int mes, QDate today, std::optional<qint64> only, DuesCounter& counter)
+    Run(Connection& connection, int ano, int mes, QDate today, std::optional<qint64> only, DuesCounter& counter,
+        CommitGroups& groups)
         : m_connection(connection), m_engine(connection.engine()), m_ano(ano), m_mes(mes), m_today(today), m_only(only),
-          m_counter(counter)
+          m_counter(counter), m_groups(groups)
     {
     }
 
@@ -88,6 +90,8 @@ public:
         m_categories.open(QStringLiteral("SELECT * from tbfuvs"), m_connection);
         m_employers.open(QStringLiteral("SELECT * from tbEmpresas"), m_connection);
         m_ratesHaveDefaults = ratesHaveDefaults(m_connection);
+        // Where init-db never ran there is no record to keep.
+        m_record = m_connection.hasTable(QString::fromLatin1(kGeneratedDues));
     }
 
     // The accounts and the month's dues, as one moment of the database saw
@@ -122,7 +126,7 @@ public:
         const QString socio = QStringLiteral("socio_id");
         checks.dues = m_connection.indexedColumns(QStringLiteral("tbQuotas_Movimentos")).contains(socio);
         checks.accounts = m_connection.indexedColumns(QStringLiteral("tbQuotas_Socios")).contains(socio);
-        m_ahead.emplace(m_connection, m_outcome, m_ano, m_mes, m_today, checks);
+        m_ahead.emplace(m_connection, m_outcome, m_ano, m_mes, m_today, checks, m_record);
     }
 
     void visit(const GenerationMember& member)
@@ -153,8 +157,10 @@ public:
         }
     }
 
-    // The member being visited, for the message of a run that stops.
+    // The member being visited, for the message of a run that stops, and
+    // the first of the group of members not yet committed.
     const QString& current() const { return m_current; }
+    const QString& groupFirst() const { return m_groupFirst; }
 
     GenerationOutcome& outcome() { return m_outcome; }
 
@@ -183,9 +189,10 @@ private:
         return d;
     }
 
-    // SQLite: each member is a transaction of his own under the writer
-    // lock. The sets are exact as long as no other connection committed
-    // since they were read, which the file's data version tells.
+    // SQLite: each member is a savepoint of his own in a group of them
+    // (CommitGroups) that holds the writer lock. The sets are exact as long
+    // as no other connection committed since they were read, which the
+    // file's data version tells; others commit only between groups.
     void visitFile(const GenerationMember& member)
     {
         ++m_sinceRefresh;
@@ -197,8 +204,12 @@ private:
             m_outcome.add(d->outcome);
             return;
         }
+        if (m_groups.enter()) {
+            m_groupVersion = dataVersion();
+            m_groupFirst = member.label();
+        }
         Transaction tx(m_connection);
-        const qint64 now = dataVersion();
+        const qint64 now = m_groupVersion;
         if (now != m_setsVersion) {
             d.reset();
             if (m_sinceRefresh >= kRefreshEvery) {
@@ -257,7 +268,7 @@ private:
     void write(const GenerationMember& member, Decision& d)
     {
         PostingContext ctx{m_connection, m_ano, m_mes, m_today, member, d.account, m_employers, m_counter, d.outcome, d.account.charged(), d.dues};
-        WriteDues(ctx);
+        WriteDues(ctx, m_record);
         for (const PostingContext::Due& due : std::as_const(d.dues))
             d.account.charge(due.type, due.amount, m_ano, m_mes);
         if (!d.account.save(m_connection, member.socio))
@@ -288,7 +299,7 @@ private:
         LancarQuota(ctx, DueType::Seguro);
         for (const PostingContext::Due& due : std::as_const(ctx.dues))
             account.charge(due.type, due.amount, m_ano, m_mes);
-        WriteDues(ctx);
+        WriteDues(ctx, m_record);
         // The row was read under his lock in this transaction.
         if (!account.save(m_connection, member.socio))
             throw ConcurrencyError(QStringLiteral("A conta de quotas do associado mudou durante o processamento."));
@@ -312,6 +323,10 @@ private:
     QDate m_today;
     std::optional<qint64> m_only;
     DuesCounter& m_counter;
+    CommitGroups& m_groups;
+    qint64 m_groupVersion = -1;
+    QString m_groupFirst;
+    bool m_record = false;
     Recordset m_categories;
     Recordset m_employers;
     bool m_ratesHaveDefaults = false;
@@ -365,7 +380,8 @@ GenerationOutcome ProcessarQuotas(Connection& connection, int ano, int mes, int 
     const int withoutKey = extent.value(2).toInt();
     extent.close();
 
-    Run run(connection, ano, mes, today, only, counter);
+    CommitGroups groups(connection);
+    Run run(connection, ano, mes, today, only, counter, groups);
     run.openLookups();
     if (withoutKey > 0) {
         run.outcome().membersWithoutKey = withoutKey;
@@ -383,10 +399,26 @@ GenerationOutcome ProcessarQuotas(Connection& connection, int ano, int mes, int 
     run.readSets(count);
     MembersInOrder members(connection, only, last, std::max(kSmallestChunk, (count + kChunks - 1) / kChunks));
     const auto stopped = [&](const QuotasError& e) {
-        return QuotasError(QStringLiteral("O processamento de quotas parou no associado com o Nº Empresa %1: %2\n"
-                                          "As quotas dos associados anteriores ficaram gravadas; as deste associado "
-                                          "não. Volte a gerar o mesmo mês para completar.")
-                               .arg(run.current(), e.message()));
+        // The members of the group before him were done: they stay.
+        try {
+            groups.commit();
+        } catch (const QuotasError&) {
+        }
+        const QString kept = groups.lost()
+                                 ? QStringLiteral("As quotas dos associados anteriores ao Nº Empresa %1 ficaram gravadas; as "
+                                                  "desse associado em diante não.")
+                                       .arg(run.groupFirst())
+                                 : QStringLiteral("As quotas dos associados anteriores ficaram gravadas; as deste associado "
+                                                  "não.");
+        return QuotasError(QStringLiteral("O processamento de quotas parou no associado com o Nº Empresa %1: %2\n%3 Volte a "
+                                          "gerar o mesmo mês para completar.")
+                               .arg(run.current(), e.message(), kept));
+    };
+    // The display counts a member once his writes are committed.
+    int untold = 0;
+    const auto tell = [&] {
+        for (; untold > 0; --untold)
+            callByName(progress, "setvalor", {1});
     };
     run.sendAhead();
     for (;;) {
@@ -398,16 +430,20 @@ GenerationOutcome ProcessarQuotas(Connection& connection, int ano, int mes, int 
             if (members.atEnd())
                 break;
             run.visit(members.next());
+            ++untold;
+            if (groups.tell())
+                tell();
         } catch (const QuotasError& e) {
             throw stopped(e);
         }
-        callByName(progress, "setvalor", {1});
     }
     try {
         run.settle();
+        groups.commit();
     } catch (const QuotasError& e) {
         throw stopped(e);
     }
+    tell();
     lazy.finish();
     run.outcome().counterStartedAfter = counter.startedAfter();
     return run.outcome();

@@ -350,6 +350,8 @@ bool MonthDues::write(ChargedDue& due, DueAccount& account, const Deduction& ded
     const QVariantList accountCheckValues = params.mid(7, accountChecks);
     const QVariantList movementSets = params.mid(7 + accountChecks, 4);
     const QVariantList accountSets = params.mid(7 + accountChecks + 4);
+    if (m_groups)
+        m_groups->enter();
     Transaction line(m_connection);
     for (const bool movement : {true, false}) {
         SqliteStatement& write = *m_connection.direct(postSql(withRend1, learnsRate, movement));

@@ -10,6 +10,7 @@
 
 namespace quotas {
 
+class CommitGroups;
 class Connection;
 class Pipeline;
 
@@ -81,6 +82,10 @@ public:
     // (see sendAhead()); other failures throw DbError.
     bool post(ChargedDue& due, DueAccount& account, const Deduction& deduction);
 
+    // From here on, on SQLite, each post is a savepoint in the run's group
+    // of them (nullptr: a transaction of its own again).
+    void groupPosts(CommitGroups* groups) { m_groups = groups; }
+
     // From here on, on a server and outside a transaction, a post is sent
     // without waiting for its answer, each line still one transaction of its
     // own: a run of many lines pays the network's delay once for many.
@@ -141,6 +146,7 @@ private:
     QHash<QString, int> m_byStaffNumber;
     QString m_postSql[8];
     QString m_savedSql[2];
+    CommitGroups* m_groups = nullptr;
     std::unique_ptr<Pipeline> m_ahead;
     int m_aheadStatement[4] = {-1, -1, -1, -1};  // by (withRend1, learnsRate)
     struct Sent {

@@ -547,53 +547,92 @@ ImportSummary runImport(int month, int year, int tipo, ImportVerdicts* verdicts,
 
         try {
             LazyCommits lazy(connection);
+            CommitGroups groups(connection);
             // The posts sent ahead are answered for, or given up, before the
             // session's commits wait for the disk again.
             struct SendingAhead {
                 MonthDues& dues;
-                ~SendingAhead() { dues.stopSendingAhead(); }
+                ~SendingAhead()
+                {
+                    dues.stopSendingAhead();
+                    dues.groupPosts(nullptr);
+                }
             } sendingAhead{dues};
-            if (!dryRun)
+            if (!dryRun) {
                 dues.sendAhead();
-            SourceLine line;
-            for (;;) {
-                const int lastLine = line.fileLine;
-                try {
-                    if (!set->next(line.values, &line.fileLine))
-                        break;
-                } catch (const QuotasError& e) {
-                    settle();
-                    throw Stopped{e.message(), lastLine + 1, false};
-                }
-                if (lines.waitsForAnswers(line))
-                    settle();
-                ++summary.lines;
-                Outcome outcome = Outcome::Reject;
-                try {
-                    outcome = lines.process(line);
-                } catch (const ConcurrencyError&) {
-                    ++summary.failed;
-                    outcome = lines.decided(Outcome::Reject, QStringLiteral("alterado por outro utilizador"));
-                } catch (const QuotasError& e) {
-                    // A write that failed for a reason of its own: every
-                    // later line would most likely fail the same way. The
-                    // posts sent before it are answered for first.
-                    if (!isConnectionLost(e)) {
-                        settle();
-                        throw Stopped{e.message(), line.fileLine, false};
-                    }
-                    // With the server gone, what the posts still unanswered
-                    // did is not known: the run stopped at the first of them.
-                    const int at = firstUnanswered(line.fileLine);
-                    tellReady();
-                    throw Stopped{e.message(), at, true};
-                }
-                telling.push_back({outcome, lines.verdict, line.values, lines.sentAhead});
-                tellReady();
-                if (dues.unanswered() >= kUnanswered)
-                    settle();
+                dues.groupPosts(&groups);
             }
-            settle();
+            // The lines of a group of posts are told once it is committed. A
+            // commit that fails undoes the group's posts: the run stops at
+            // the first line not yet told.
+            const auto groupLost = [&](const QuotasError& e) {
+                const int at = telling.empty() ? 0 : telling.front().verdict.line;
+                for (Told& told : telling)
+                    told.failed = told.failed || told.outcome == Outcome::Post;
+                tellReady();
+                throw Stopped{e.message(), at, false};
+            };
+            const auto commitGroup = [&] {
+                try {
+                    groups.commit();
+                } catch (const QuotasError& e) {
+                    groupLost(e);
+                }
+                tellReady();
+            };
+            try {
+                SourceLine line;
+                for (;;) {
+                    const int lastLine = line.fileLine;
+                    try {
+                        if (!set->next(line.values, &line.fileLine))
+                            break;
+                    } catch (const QuotasError& e) {
+                        settle();
+                        throw Stopped{e.message(), lastLine + 1, false};
+                    }
+                    if (lines.waitsForAnswers(line))
+                        settle();
+                    ++summary.lines;
+                    Outcome outcome = Outcome::Reject;
+                    try {
+                        outcome = lines.process(line);
+                    } catch (const ConcurrencyError&) {
+                        ++summary.failed;
+                        outcome = lines.decided(Outcome::Reject, QStringLiteral("alterado por outro utilizador"));
+                    } catch (const QuotasError& e) {
+                        // A write that failed for a reason of its own: every
+                        // later line would most likely fail the same way. The
+                        // posts sent before it are answered for first.
+                        if (!isConnectionLost(e)) {
+                            settle();
+                            throw Stopped{e.message(), line.fileLine, false};
+                        }
+                        // With the server gone, what the posts still unanswered
+                        // did is not known: the run stopped at the first of them.
+                        const int at = firstUnanswered(line.fileLine);
+                        tellReady();
+                        throw Stopped{e.message(), at, true};
+                    }
+                    telling.push_back({outcome, lines.verdict, line.values, lines.sentAhead});
+                    bool tellNow = false;
+                    try {
+                        tellNow = groups.tell();
+                    } catch (const QuotasError& e) {
+                        groupLost(e);
+                    }
+                    if (tellNow)
+                        tellReady();
+                    if (dues.unanswered() >= kUnanswered)
+                        settle();
+                }
+                settle();
+                commitGroup();
+            } catch (const Stopped&) {
+                // The lines the group holds before the stop were done: they stay.
+                commitGroup();
+                throw;
+            }
             try {
                 lazy.finish();
             } catch (const QuotasError& e) {

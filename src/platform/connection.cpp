@@ -495,8 +495,9 @@ SqliteStatement* Connection::direct(const QString& translatedSql)
 
 void Connection::runTransactionStatement(const QString& sql)
 {
-    // A member's or a line's transaction begins and ends thousands of times
-    // in a run: on SQLite straight on the file, without the driver's work.
+    // A member's or a line's transaction (or savepoint, in a group of them)
+    // begins and ends thousands of times in a run: on SQLite straight on the
+    // file, without the driver's work.
     if (SqliteStatement* statement = direct(sql)) {
         statement->exec();
         statement->finish();
@@ -510,7 +511,7 @@ void Connection::begin()
     if (m_depth == 0)
         runTransactionStatement(dialect().beginTransaction());
     else
-        execute(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+        runTransactionStatement(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     ++m_depth;
 }
 
@@ -546,7 +547,7 @@ void Connection::commit()
     if (level == 0)
         runTransactionStatement(QStringLiteral("COMMIT"));
     else
-        execute(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(level));
+        runTransactionStatement(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(level));
     m_depth = level;
 }
 

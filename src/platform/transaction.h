@@ -2,6 +2,7 @@
 
 #include "platform/connection.h"
 
+#include <QElapsedTimer>
 #include <functional>
 
 namespace quotas {
@@ -70,6 +71,86 @@ public:
 private:
     Connection& m_connection;
     bool m_done = false;
+};
+
+// On SQLite a commit costs as much as a member's or a line's writes: there
+// the transactions of several members or lines are committed as one group,
+// each still a savepoint of its own (a failure undoes it alone). The group
+// is committed when the progress display is next told, which is at once
+// for the first member or line and then every tenth of a second or so, so a
+// crash loses at most that much, which running the same work again
+// completes. Meanwhile the group holds the file's one writer lock: other
+// writers wait for it, and their commits show only between groups. On a
+// server every transaction commits by itself and nothing is grouped. Outside
+// a transaction only.
+class CommitGroups {
+public:
+    static constexpr int kEveryMs = 100;
+
+    explicit CommitGroups(Connection& connection) : m_connection(connection), m_grouping(connection.engine() == Engine::SQLite) {}
+    // What the group holds is done and stays: it is committed, and a failure
+    // of that commit is not told (the one that ended the work is).
+    ~CommitGroups()
+    {
+        try {
+            commit();
+        } catch (...) {
+        }
+    }
+    CommitGroups(const CommitGroups&) = delete;
+    CommitGroups& operator=(const CommitGroups&) = delete;
+
+    // Before a member's or line's transaction: begins a group unless one is
+    // open. True when it began one.
+    bool enter()
+    {
+        if (!m_grouping || m_open)
+            return false;
+        m_connection.begin();
+        m_open = true;
+        return true;
+    }
+    bool open() const { return m_open; }
+    // After each member or line: whether the progress display is told now.
+    // When it is, the group has just been committed (DbError when that
+    // fails, lost() then true); until then what it holds is told later.
+    bool tell()
+    {
+        if (!m_grouping)
+            return true;
+        if (m_told.isValid() && m_told.elapsed() < kEveryMs)
+            return false;
+        commit();
+        m_told.start();
+        return true;
+    }
+    // Commits the open group, if any. A commit that fails undoes the whole
+    // group: DbError, and lost() is true from then on.
+    void commit()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        try {
+            m_connection.commit();
+        } catch (...) {
+            m_lost = true;
+            try {
+                m_connection.rollback();
+            } catch (...) {
+                // The engine may have ended the transaction itself.
+            }
+            throw;
+        }
+    }
+    bool lost() const { return m_lost; }
+
+private:
+    Connection& m_connection;
+    bool m_grouping;
+    bool m_open = false;
+    bool m_lost = false;
+    QElapsedTimer m_told;
 };
 
 // Holds a lock of the session's for as long as the guard lives, and gives it

@@ -33,8 +33,11 @@ struct ColumnDef {
 struct TableDef {
     QString name;
     std::vector<ColumnDef> columns;
-    QStringList indexes;  // "name ON (columns)", made with a table of the host's that is created here
+    QStringList indexes;  // "name ON (columns)", made with the table when it is created here
     QStringList seed;     // rows inserted when the table is created
+    // The module's own, added by init-db: not part of the tables the host's
+    // installations made by hand.
+    bool moduleOnly = false;
 };
 
 QString typeOf(const ColumnDef& c, Engine engine, TableKeys keys)
@@ -124,6 +127,12 @@ std::vector<TableDef> tables()
         {QStringLiteral("tbQuotas_Movimentos_Inactivos"), movementColumns(), {}, {}},
         {QStringLiteral("tbQuotas_Movimentos_Historico"), movementColumns(), {}, {}},
         {QStringLiteral("extras"), extras, {}, {}},
+        // What each generation run posted, as it posted it: the undo of a
+        // month takes back only dues still equal to it.
+        {QString::fromLatin1(kGeneratedDues),
+         {{"quota_no", Kind::Int}, {"socio_id", Kind::Int}, {"ano", Kind::Int}, {"mes", Kind::Int}, {"tipo", Kind::Int},
+          {"rend1", Kind::Money}, {"rend2", Kind::Money}, {"quota", Kind::Money}},
+         {QStringLiteral("ix_tbquotas_geradas_quota_no ON (quota_no)")}, {}, true},
         {QStringLiteral("tbmeses"), {{"code", Kind::TextKey, 2}, {"descrit", Kind::Text, 20}}, {}, months},
         {QStringLiteral("tbsexos"), {{"code", Kind::TextKey, 1}, {"descrit", Kind::Text, 20}}, {},
          {QStringLiteral("'M', 'Masculino'"), QStringLiteral("'F', 'Feminino'")}},
@@ -316,7 +325,7 @@ QStringList createSchema(Connection& connection, TableKeys keys)
     QStringList created;
     const Engine engine = connection.engine();
     for (const TableDef& table : tables()) {
-        if (connection.hasTable(table.name))
+        if (connection.hasTable(table.name) || (table.moduleOnly && keys == TableKeys::None))
             continue;
         QStringList columns;
         for (const ColumnDef& c : table.columns)

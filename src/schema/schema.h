@@ -6,6 +6,11 @@ namespace quotas {
 
 class Connection;
 
+// The module's own record of the dues each generation run posted, as it
+// posted them (number, member, month, type, remunerations and amount). init-db
+// adds it; no run makes it, and where it is missing the runs record nothing.
+inline constexpr char kGeneratedDues[] = "tbQuotas_Geradas";
+
 // Whether the tables created declare their keys. Installations made by hand
 // over the years have tables without any key or index: the runs must serve
 // them as they are, and the tests and benchmarks make such tables with None.
@@ -20,9 +25,10 @@ enum class TableKeys {
 // money with two decimals, no unique index. Tables that exist are left as
 // they are. Returns the tables it created. With TableKeys::None no column is
 // a key and no index is made (the server still numbers the key columns, an
-// SQLite file leaves them Null unless a value is given), and money is kept
-// in other types: double precision amounts, totals of four decimals, single
-// precision rates, without defaults.
+// SQLite file leaves them Null unless a value is given), money is kept in
+// other types: double precision amounts, totals of four decimals, single
+// precision rates, without defaults, and the module's own tables that only
+// init-db adds (kGeneratedDues) are left out.
 QStringList createSchema(Connection& connection, TableKeys keys = TableKeys::Declared);
 
 // What addIndexes did.

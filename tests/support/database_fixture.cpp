@@ -19,8 +19,10 @@ void DatabaseFixture::openDatabase()
 QStringList DatabaseFixture::everything()
 {
     QStringList all;
-    for (const QString& table : schemaTables())
-        all << QStringLiteral("== ") + table << rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+    for (const QString& table : schemaTables()) {
+        if (c().hasTable(table))
+            all << QStringLiteral("== ") + table << rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+    }
     return all;
 }
 

@@ -184,7 +184,7 @@ void TestDatabase::login()
 void TestDatabase::clear()
 {
     for (const QString& table : schemaTables()) {
-        if (table != QStringLiteral("tbmeses") && table != QStringLiteral("tbsexos"))
+        if (table != QStringLiteral("tbmeses") && table != QStringLiteral("tbsexos") && m_connection->hasTable(table))
             m_connection->execute(QStringLiteral("DELETE FROM %1").arg(table));
     }
 }

@@ -124,8 +124,7 @@ void showMemberStatement(const StatementRequest& request)
 int writeMemberStatementPdf(const StatementRequest& request, const QString& path)
 {
     const ReportDocument doc = layOutMemberStatement(statementOf(request), readLetterhead());
-    writeReportPdf(doc, path);
-    return doc.pageCount();
+    return writeReportPdf(doc, path) ? doc.pageCount() : 0;
 }
 
 void showMonthSummaryDialog()
@@ -142,8 +141,7 @@ void showMonthSummary(int year, int month)
 int writeMonthSummaryPdf(int year, int month, const QString& path)
 {
     const ReportDocument doc = layOutMonthSummary(summaryOf(year, month));
-    writeReportPdf(doc, path);
-    return doc.pageCount();
+    return writeReportPdf(doc, path) ? doc.pageCount() : 0;
 }
 
 void writeMonthSummaryCsv(int year, int month, const QString& path)

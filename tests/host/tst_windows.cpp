@@ -408,7 +408,7 @@ private slots:
             {"pre-visualizacao", "ListagemDividas", {}},
             {"cartas-dividas", "CartasDividas", {}},
             {"anular-geracao", "AnularGeracao", {"QSpinBox", "QComboBox", "QComboBox", "QLineEdit", "QPlainTextEdit", "QPushButton", "QPushButton", "QPushButton"}},
-            {"resumo-mes", "ResumoMes", {"List1", "List2", "Command1", "Command2"}},
+            {"resumo-mes", "ResumoMes", {"List1", "List2", "Command1", "Command3", "Command2"}},
             {"extrato-quotas", "ExtratoQuotas", {}},
         };
         for (const Window& w : windows)

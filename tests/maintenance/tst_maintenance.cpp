@@ -168,11 +168,6 @@ private slots:
             for (const QString key : {"A", "I", "H"})
                 failUpdates(t->connection(), kTable[key], QStringLiteral("OLD.rend1 IS NOT NULL AND OLD.rend2 IS NOT NULL AND OLD.quota IS NOT NULL AND OLD.pago IS NOT NULL"), QStringLiteral("clean"));
     }
-    void cleanupTestCase()
-    {
-        db.reset();
-        other.reset();
-    }
     void init()
     {
         useShape(false);

@@ -373,7 +373,8 @@ private slots:
         QTimer::singleShot(0, [&] {  // once the window shows
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* progress = qobject_cast<ProgressWindow*>(w); progress && progress->isVisible()) {
-                    seen = progress->windowTitle() + u'|' + progress->findChild<QLabel*>(u"contagem"_s)->text();
+                    const QLabel* count = progress->findChild<QLabel*>(u"contagem"_s);
+                    seen = progress->windowTitle() + u'|' + (count->isVisible() ? count->text() : QString());
                     QTest::mouseClick(progress->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
                 }
             }

@@ -53,9 +53,9 @@ frmResumoMes::frmResumoMes(QDate today, QWidget* parent) : QDialog(parent)
     chooseCsvFile = [this](const QString& suggested) {
         // The treasurer keeps the month's files together, usually in one folder.
         static QString lastFolder = QDir::homePath();
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Gravar o resumo do mês"),
-                                                          QDir(lastFolder).filePath(suggested),
-                                                          QStringLiteral("Ficheiros CSV (*.csv)"));
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Gravar o resumo do mês"),
+                                                    QDir(lastFolder).filePath(suggested),
+                                                    QStringLiteral("Ficheiros CSV (*.csv)"));
         if (!path.isEmpty())
             lastFolder = QFileInfo(path).absolutePath();
         return path;

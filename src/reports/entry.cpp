@@ -11,6 +11,7 @@
 #include "reports/report_painter.h"
 #include "reports/prints_connection.h"
 #include "reports/report.h"
+#include "reports/report_preview.h"
 
 #include <QApplication>
 #include <QSaveFile>
@@ -60,7 +61,10 @@ void tellLeftOut(const QString& report, const QString& title)
 void showDebts(Report& report, const QString& what, const QString& title)
 {
     withReportsConnection([&] {
-        const ReportDocument doc = report.run();
+        const ReportDocument doc = [&] {
+            const BusyPointer busy;
+            return report.run();
+        }();
         tellLeftOut(what, title);
         showReportPreview(doc);
     });
@@ -118,7 +122,11 @@ MonthSummary summaryOf(int year, int month)
 
 void showMemberStatement(const StatementRequest& request)
 {
-    showReportPreview(layOutMemberStatement(statementOf(request), readLetterhead()));
+    const ReportDocument doc = [&] {
+        const BusyPointer busy;
+        return layOutMemberStatement(statementOf(request), readLetterhead());
+    }();
+    showReportPreview(doc);
 }
 
 int writeMemberStatementPdf(const StatementRequest& request, const QString& path)
@@ -135,7 +143,11 @@ void showMonthSummaryDialog()
 
 void showMonthSummary(int year, int month)
 {
-    showReportPreview(layOutMonthSummary(summaryOf(year, month)));
+    const ReportDocument doc = [&] {
+        const BusyPointer busy;
+        return layOutMonthSummary(summaryOf(year, month));
+    }();
+    showReportPreview(doc);
 }
 
 int writeMonthSummaryPdf(int year, int month, const QString& path)

@@ -46,6 +46,16 @@ QString percentText(double percent)
 
 }  // namespace
 
+BusyPointer::BusyPointer()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyPointer::~BusyPointer()
+{
+    QApplication::restoreOverrideCursor();
+}
+
 ReportPageView::ReportPageView(ReportDocument doc, QWidget* parent) : QAbstractScrollArea(parent), m_doc(std::move(doc))
 {
     setObjectName(QStringLiteral("paginas"));
@@ -298,19 +308,20 @@ void ReportPreview::askAndPrint()
 
 bool ReportPreview::print(QPrinter& printer)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool done = false;
-    try {
-        done = paintReport(m_doc, printer, printer.pageRanges());
-        if (!done)
+    QString failure;
+    {
+        const BusyPointer busy;
+        try {
+            if (paintReport(m_doc, printer, printer.pageRanges()))
+                return true;
             printer.abort();
-    } catch (const QuotasError& e) {
-        QApplication::restoreOverrideCursor();
-        msgBox(e.message(), Buttons::Ok, Icon::Critical, m_doc.layout->title);
-        return false;
+            return false;
+        } catch (const QuotasError& e) {
+            failure = e.message();
+        }
     }
-    QApplication::restoreOverrideCursor();
-    return done;
+    msgBox(failure, Buttons::Ok, Icon::Critical, m_doc.layout->title);
+    return false;
 }
 
 }  // namespace quotas

@@ -12,6 +12,16 @@ class QSpinBox;
 
 namespace quotas {
 
+// The busy pointer over the application's windows while it lives: while a
+// report's rows are read and its pages planned, or its pages printed.
+class BusyPointer {
+public:
+    BusyPointer();
+    ~BusyPointer();
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
 // The pages of a report one under another, drawn as they come into sight:
 // however many pages a report has, the first shows at once.
 class ReportPageView : public QAbstractScrollArea {

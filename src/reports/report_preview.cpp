@@ -58,7 +58,7 @@ BusyPointer::~BusyPointer()
 
 ReportPageView::ReportPageView(ReportDocument doc, QWidget* parent) : QAbstractScrollArea(parent), m_doc(std::move(doc))
 {
-    setObjectName(QStringLiteral("paginas"));
+    setObjectName(QStringLiteral("vista"));
     viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(40);

@@ -1,12 +1,17 @@
-// The debt listing and the debt letters written to PDF for N accounts, about
-// half of them in debt, beside the bound of merely reading their rows.
+// The debt listing and the debt letters for N accounts, about half of them in
+// debt: the wait from the menu's call until the preview's first page is
+// painted, and the pages written to PDF, beside the bound of merely reading
+// their rows.
 
 #include "bench/benchmark.h"
 #include "component/shared_objects.h"
 #include "reports/entry.h"
 #include "support/test_database.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
+#include <QWidget>
 
 namespace quotas::bench {
 
@@ -22,6 +27,27 @@ void addAccounts(Connection& c)
                              "FROM tbSocios"));
 }
 
+// Seconds from the call until the preview is up with its first page painted;
+// the preview is closed then.
+double untilFirstPage(const std::function<void()>& show)
+{
+    QElapsedTimer clock;
+    double seconds = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* preview = QApplication::activeModalWidget();
+        if (!preview || !preview->isVisible() || seconds > 0)
+            return;
+        preview->repaint();
+        seconds = double(clock.nsecsElapsed()) / 1e9;
+        preview->close();
+    });
+    watch.start(1);
+    clock.start();
+    show();
+    return seconds;
+}
+
 [[maybe_unused]] const bool registered = registerBenchmark(QStringLiteral("reports"), [](Context& c) {
     auto db = c.freshDatabase();
     addAccounts(db->connection());
@@ -33,10 +59,15 @@ void addAccounts(Connection& c)
         Data().Dividas.execute();
         Data().Dividas.recordset().close();
     });
+    const double listingPreview = untilFirstPage(showDebtListing);
+    const double lettersPreview = untilFirstPage(showDebtLetters);
     const double listing = timed([&] { writeDebtListingPdf(pdf); });
     const double letters = timed([&] { writeDebtLettersPdf(pdf); });
     QFile::remove(pdf);
-    return QList<Figure>{{QStringLiteral("listing-pdf"), listing, read}, {QStringLiteral("letters-pdf"), letters, read}};
+    return QList<Figure>{{QStringLiteral("listing-preview"), listingPreview, read},
+                         {QStringLiteral("letters-preview"), lettersPreview, read},
+                         {QStringLiteral("listing-pdf"), listing, read},
+                         {QStringLiteral("letters-pdf"), letters, read}};
 });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "component/shared_objects.h"
 #include "maintenance/maintenance_panel.h"
 #include "maintenance/processar_manutencao.h"
+#include "platform/message_boxes.h"
 
 #include <cstdio>
 
@@ -54,11 +55,17 @@ int manutencao(const QStringList& args)
     const Options options(QStringLiteral("manutencao"), args);
     connectOrFail();
     ConsolePanel panel;
-    // The same run as the dialog's "&Iniciar": the completion box prints on
-    // stdout; a failure comes back as the error, for stderr and exit status 1.
-    // Movements left out of the totals, and values that could not be read
-    // and were left as they are: the boxes that say so are on stdout already.
-    return ProcessarManutencao(Data().SqlServer, panel).leftSomethingOut() ? kLeftOut : 0;
+    // The same run as the dialog's "&Iniciar"; a failure comes back as the
+    // error, for stderr and exit status 1.
+    const MaintenanceOutcome outcome = ProcessarManutencao(Data().SqlServer, panel);
+    // The counts a script reads, a line each, as the dialog's closing box
+    // shows them; then the values that could not be read, if any.
+    std::fputs((maintenanceDone() + u'\n' + outcome.counts() + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    if (const QString unreadable = unreadableValuesText(outcome); !unreadable.isEmpty())
+        msgBox(unreadable, Buttons::Ok, Icon::Exclamation, QStringLiteral("Manutenção"));
+    // Movements left out of the totals, and values left as they were.
+    return outcome.leftSomethingOut() ? kLeftOut : 0;
 }
 
 }  // namespace quotas::cli

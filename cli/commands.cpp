@@ -105,8 +105,10 @@ const std::vector<Command>& commands()
             .run = manutencao,
             .summary = "repara os dados das quotas",
             .description = "Põe a 0 os valores nulos dos movimentos e refaz os totais das contas a partir dos "
-                           "movimentos. Sai com 3 quando deixou de fora movimentos sem associado, ou valores "
-                           "ilegíveis que não entram em nenhum total (ficam como estavam).",
+                           "movimentos. Termina com as contagens, uma por linha: contas refeitas, contas criadas, "
+                           "valores nulos postos a 0 e movimentos sem associado. Sai com 3 quando deixou de fora "
+                           "movimentos sem associado, ou valores ilegíveis que não entram em nenhum total (ficam como "
+                           "estavam).",
             .options = {},
         },
         {

@@ -5,6 +5,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace quotas {
 
@@ -23,11 +24,24 @@ public:
     // Hides the window.
     Q_INVOKABLE void terminar();
 
+    // Asked before Iniciar by work that may stop half-way: the window then
+    // also counts ("120 de 768") and offers Cancelar (Escape too).
+    Q_INVOKABLE void Cancelavel();
+    // Whether Cancelar has been pressed since Iniciar.
+    Q_INVOKABLE bool Cancelado() const { return m_cancelled; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void refresh(bool force);
 
     QLabel* m_message;
     QProgressBar* m_bar;
+    QLabel* m_count;
+    QPushButton* m_cancel;
+    bool m_cancellable = false;
+    bool m_cancelled = false;
     QElapsedTimer m_sinceRepaint;
 };
 

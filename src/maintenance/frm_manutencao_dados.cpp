@@ -86,14 +86,16 @@ void FrmManutencaoDados::Command1_Click()
         return;
     m_running = true;
     m_sincePump.start();
+    MaintenanceOutcome outcome;
     try {
-        ProcessarManutencao(Data().SqlServer, *this);
+        outcome = ProcessarManutencao(Data().SqlServer, *this);
     } catch (const QuotasError& e) {
         m_running = false;
         msgBox(e.message(), Buttons::Ok, Icon::Critical, QStringLiteral("Manutenção"));
         return;
     }
     m_running = false;
+    tellMaintenanceOutcome(outcome);
 }
 
 void FrmManutencaoDados::Command2_Click()

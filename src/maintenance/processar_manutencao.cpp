@@ -121,25 +121,30 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
         repairAhead = ahead->prepare(numberedParameters(dialect.translate(repair)));
     }
     // The bar counts a repaired row, and the rows after it, once its repair
-    // is answered: a failure leaves it where the row that failed is.
+    // is answered: a failure leaves it where the row that failed is. A row
+    // changed meanwhile is not repaired, and its Nulls are not counted.
     std::deque<int> steps;
+    std::deque<int> nulls;
     const auto answered = [&](int keep) {
         while (ahead && ahead->batchesDue() > keep) {
             const Pipeline::Answer answer = ahead->next();
             if (!answer.error.isEmpty())
                 connection.failStatement(QStringLiteral("gravar um movimento"), repair, answer.error);
-            if (answer.rows > 0)
+            if (answer.rows > 0) {
                 movedTo(answer.values.value(0));
+                outcome.nullsRepaired += nulls.front();
+            }
+            nulls.pop_front();
             for (; steps.front() > 0; --steps.front())
                 panel.stepBar(pass);
             steps.pop_front();
         }
     };
     for (; !work.eof(); work.moveNext()) {
-        bool hasNull = false;
+        int rowNulls = 0;
         for (int column = 3; column <= 6; ++column) {
             const StoredNumber amount = readStoredAmount(work.value(column));
-            hasNull = hasNull || amount.isNull();
+            rowNulls += amount.isNull() ? 1 : 0;
             if (!amount.isBad())
                 continue;
             const char* name = kAmounts[column - 3];
@@ -155,16 +160,20 @@ void repairNulls(Connection& connection, MaintenancePanel& panel, int pass, cons
             ++outcome.unreadableCount;
         }
         const QVariantList row{work.value(0), work.value(1), work.value(2)};
+        const bool hasNull = rowNulls > 0;
         if (hasNull && ahead) {
             ahead->send(repairAhead, row);
             ahead->endBatch();
             steps.push_back(1);
+            nulls.push_back(rowNulls);
             answered(kUnanswered);
         } else {
-            if (hasNull && moves)
-                movedTo(connection.scalar(repair, row));
-            else if (hasNull)
-                connection.execute(repair, row);
+            if (hasNull && moves) {
+                const QVariant address = connection.scalar(repair, row);
+                movedTo(address);
+                outcome.nullsRepaired += address.isValid() && !address.isNull() ? rowNulls : 0;
+            } else if (hasNull && connection.execute(repair, row) > 0)
+                outcome.nullsRepaired += rowNulls;
             if (steps.empty())
                 panel.stepBar(pass);
             else
@@ -192,9 +201,10 @@ struct Totals {
 // cents, from one read of the whole table; the accounts are read once with
 // their addresses, and each member's totals go to his first account by its
 // address, or to a new one when he has none. Movements without a member
-// enter no account; returns how many there were.
-int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, const TotalsPass& what, QObject* progress,
-                  bool& progressShown)
+// enter no account; they are counted in the outcome, as are the accounts
+// rebuilt and made.
+void rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, const TotalsPass& what, QObject* progress,
+                   bool& progressShown, MaintenanceOutcome& outcome)
 {
     callByName(progress, "Iniciar", {2, QString::fromUtf8(kFetching), panel.caption()});
     progressShown = true;
@@ -210,7 +220,7 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
     // The reset holds every account until the pass commits: a payment or an
     // import line that reaches one meanwhile waits, and then adds to the
     // total rebuilt here.
-    connection.execute(QStringLiteral("UPDATE %1 SET total_quotas = 0, total_pago = 0").arg(accounts));
+    const int reset = connection.execute(QStringLiteral("UPDATE %1 SET total_quotas = 0, total_pago = 0").arg(accounts));
 
     QHash<qint64, Totals> totals;
     int withoutMember = 0;
@@ -316,7 +326,10 @@ int rebuildTotals(Connection& connection, MaintenancePanel& panel, int pass, con
     answered(0);
     ahead.reset();  // the commit is an ordinary statement
     tx.commit();
-    return withoutMember;
+    const int created = int(members.size() - firstAccount.size());
+    outcome.accountsRebuilt += reset + created;
+    outcome.accountsCreated += created;
+    outcome.withoutMember += withoutMember;
 }
 
 QString reasonOf(const std::exception& e)
@@ -370,7 +383,7 @@ MaintenanceOutcome ProcessarManutencao(Connection& connection, MaintenancePanel&
         totals = true;
         for (const TotalsPass& what : kTotalsPasses) {
             stage = QString::fromUtf8(what.label);
-            outcome.withoutMember += rebuildTotals(connection, panel, pass++, what, progress.get(), progressShown);
+            rebuildTotals(connection, panel, pass++, what, progress.get(), progressShown, outcome);
         }
         lazy.finish();
     } catch (const std::exception& e) {
@@ -382,25 +395,46 @@ MaintenanceOutcome ProcessarManutencao(Connection& connection, MaintenancePanel&
     panel.showFinished();
     progress.reset();
     panel.stopAnimation();
-    msgBox(QStringLiteral("Manutenção de Dados Concluída."), Buttons::Ok, Icon::Information,
-           QStringLiteral("Manutenção"));
-    if (outcome.withoutMember > 0)
-        msgBox(QStringLiteral("%1 movimentos sem associado (socio_id vazio) ficaram fora dos acumulados.")
-                   .arg(outcome.withoutMember),
-               Buttons::Ok, Icon::Exclamation, QStringLiteral("Manutenção"));
-    if (outcome.unreadableCount > 0) {
-        QStringList text{outcome.unreadableCount == 1
-                             ? QStringLiteral("Um valor que não se consegue ler ficou como estava (não entra em nenhum acumulado); corrija-o:")
-                             : QStringLiteral("%1 valores que não se conseguem ler ficaram como estavam (não entram em nenhum "
-                                              "acumulado); corrija-os:")
-                                   .arg(outcome.unreadableCount)};
-        for (const QString& line : std::as_const(outcome.unreadable))
-            text << QStringLiteral("  ") + line;
-        if (outcome.unreadableCount > outcome.unreadable.size())
-            text << QStringLiteral("  ... e mais %1.").arg(outcome.unreadableCount - outcome.unreadable.size());
-        msgBox(text.join(u'\n'), Buttons::Ok, Icon::Exclamation, QStringLiteral("Manutenção"));
-    }
     return outcome;
+}
+
+QString maintenanceDone()
+{
+    return QStringLiteral("Manutenção de Dados Concluída.");
+}
+
+QString MaintenanceOutcome::counts() const
+{
+    return QStringLiteral("Contas refeitas: %1\nContas criadas: %2\nValores Null postos a 0: %3\n"
+                          "Movimentos sem associado (fora dos acumulados): %4")
+        .arg(accountsRebuilt)
+        .arg(accountsCreated)
+        .arg(nullsRepaired)
+        .arg(withoutMember);
+}
+
+QString unreadableValuesText(const MaintenanceOutcome& outcome)
+{
+    if (outcome.unreadableCount == 0)
+        return QString();
+    QStringList text{outcome.unreadableCount == 1
+                         ? QStringLiteral("Um valor que não se consegue ler ficou como estava (não entra em nenhum acumulado); corrija-o:")
+                         : QStringLiteral("%1 valores que não se conseguem ler ficaram como estavam (não entram em nenhum "
+                                          "acumulado); corrija-os:")
+                               .arg(outcome.unreadableCount)};
+    for (const QString& line : std::as_const(outcome.unreadable))
+        text << QStringLiteral("  ") + line;
+    if (outcome.unreadableCount > outcome.unreadable.size())
+        text << QStringLiteral("  ... e mais %1.").arg(outcome.unreadableCount - outcome.unreadable.size());
+    return text.join(u'\n');
+}
+
+void tellMaintenanceOutcome(const MaintenanceOutcome& outcome)
+{
+    msgBox(maintenanceDone() + QStringLiteral("\n\n") + outcome.counts(), Buttons::Ok, Icon::Information,
+           QStringLiteral("Manutenção"));
+    if (const QString unreadable = unreadableValuesText(outcome); !unreadable.isEmpty())
+        msgBox(unreadable, Buttons::Ok, Icon::Exclamation, QStringLiteral("Manutenção"));
 }
 
 }  // namespace quotas

@@ -8,8 +8,14 @@ namespace quotas {
 class Connection;
 class MaintenancePanel;
 
-// What a complete run left as it found it, for the user to see to.
+// What a complete run did, and what it left as it found it for the user to
+// see to.
 struct MaintenanceOutcome {
+    // Null amounts of the movements that became 0.
+    int nullsRepaired = 0;
+    // Accounts of both tables whose totals were rebuilt, the new ones among them.
+    int accountsRebuilt = 0;
+    int accountsCreated = 0;
     // Movements without a member (socio_id Null): in no total, no account.
     int withoutMember = 0;
     // Values that no total is summed from (remunerations, and anything in
@@ -18,6 +24,9 @@ struct MaintenanceOutcome {
     int unreadableCount = 0;
 
     bool leftSomethingOut() const { return withoutMember > 0 || unreadableCount > 0; }
+
+    // "Contas refeitas: 1200" and the other counts, a line each.
+    QString counts() const;
 };
 
 // The database maintenance run, in five passes:
@@ -39,12 +48,22 @@ struct MaintenanceOutcome {
 // QuotasError names the movement and the value. Any other value that cannot
 // be read is left as it is and told after the closing box.
 //
-// At the end the panel shows the finished state, the animation stops and the
-// box "Manutenção de Dados Concluída." is shown, then one box for what was
-// left out, if anything was. On a failure the animation stops, the buttons
-// stay as they were and QuotasError is thrown with a Portuguese message
-// saying where the maintenance stopped and why; what was saved before stays
-// saved.
+// At the end the panel shows the finished state and the animation stops; the
+// caller tells the outcome (tellMaintenanceOutcome). On a failure the
+// animation stops, the buttons stay as they were and QuotasError is thrown
+// with a Portuguese message saying where the maintenance stopped and why;
+// what was saved before stays saved.
 MaintenanceOutcome ProcessarManutencao(Connection& connection, MaintenancePanel& panel);
+
+// The boxes that close a complete run: "Manutenção de Dados Concluída." with
+// the counts of what it did, then one box naming the values it could not
+// read, if there were any.
+void tellMaintenanceOutcome(const MaintenanceOutcome& outcome);
+
+// The closing box's first line.
+QString maintenanceDone();
+// The values the run could not read, as the box after it says them; empty
+// when there were none.
+QString unreadableValuesText(const MaintenanceOutcome& outcome);
 
 }  // namespace quotas

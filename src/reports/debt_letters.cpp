@@ -1,12 +1,12 @@
 #include "reports/debt_letters.h"
 
 #include "reports/debts.h"
+#include "reports/report_format.h"
 
 namespace quotas {
 
 ReportLayout debtLettersLayout(const Letterhead& letterhead)
 {
-    const QString money = QStringLiteral("#,##0.00 Esc");
     const ReportFont body = arial(9.75);
     ReportLayout r;
     r.name = QStringLiteral("prtCartasDividas");
@@ -37,9 +37,9 @@ ReportLayout debtLettersLayout(const Letterhead& letterhead)
          label(QStringLiteral("lblTexto1"),
                QStringLiteral("Na sequência do incumprimento do pagamento das quotizações ao Orbela, o saldo devedor é,"),
                150, 7590, 9915, 300, body),
-         label(QStringLiteral("lblTexto2"), QStringLiteral(" na presente data, de ESC:"), 150, 8040, 2700, 300, body),
+         label(QStringLiteral("lblTexto2"), QStringLiteral(" na presente data, de"), 150, 8040, 2700, 300, body),
          field(QStringLiteral("txtDivida"), QStringLiteral("total_divida"), 2895, 8055, 4815, 300, body, Align::Left,
-               money),
+               kMoneyEuro),
          label(QStringLiteral("lblTexto3"),
                QStringLiteral("Lembramos que o referido saldo está sujeito a acertos resultantes de eventuais "
                               "modificações salariais."),

@@ -1,12 +1,12 @@
 #include "reports/debt_listing.h"
 
 #include "reports/debts.h"
+#include "reports/report_format.h"
 
 namespace quotas {
 
 ReportLayout debtListingLayout()
 {
-    const QString money = QStringLiteral("#,##0.00 Esc");
     ReportLayout r;
     r.name = QStringLiteral("prtListagemDividas");
     r.title = QStringLiteral("Listagem de Quotas em Dívida por Associado");
@@ -30,7 +30,7 @@ ReportLayout debtListingLayout()
                           {field(QStringLiteral("txtNoTap"), QStringLiteral("no_tap"), 210, 45, 1440, 270),
                            field(QStringLiteral("txtNome"), QStringLiteral("nome"), 1710, 45, 6045, 270),
                            field(QStringLiteral("txtDivida"), QStringLiteral("total_divida"), 7800, 45, 2250, 270, arial(),
-                                 Align::Right, money)});
+                                 Align::Right, kMoneyEuro)});
 
     r.pageFooter = numberedPageFooter(QStringLiteral("Section3"));
 
@@ -42,7 +42,7 @@ ReportLayout debtListingLayout()
                                          Align::Right),
                                  label(QStringLiteral("lblTotalDividas"), QStringLiteral("Total de Dívidas:"), 5520, 570, 2310, 195,
                                        arial(8.25, true)),
-                                 sumOf(QStringLiteral("fnDividas"), QStringLiteral("total_divida"), money, 7860, 555, 1635, 225,
+                                 sumOf(QStringLiteral("fnDividas"), QStringLiteral("total_divida"), kMoneyEuro, 7860, 555, 1635, 225,
                                        arial(), Align::Right)});
     return r;
 }

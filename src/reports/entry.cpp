@@ -11,6 +11,7 @@
 #include "reports/report_painter.h"
 #include "reports/prints_connection.h"
 #include "reports/report.h"
+#include "reports/report_preview.h"
 
 #include <QApplication>
 #include <QSaveFile>
@@ -60,7 +61,10 @@ void tellLeftOut(const QString& report, const QString& title)
 void showDebts(Report& report, const QString& what, const QString& title)
 {
     withReportsConnection([&] {
-        const ReportDocument doc = report.run();
+        const ReportDocument doc = [&] {
+            const BusyPointer busy;
+            return report.run();
+        }();
         tellLeftOut(what, title);
         showReportPreview(doc);
     });
@@ -118,14 +122,17 @@ MonthSummary summaryOf(int year, int month)
 
 void showMemberStatement(const StatementRequest& request)
 {
-    showReportPreview(layOutMemberStatement(statementOf(request), readLetterhead()));
+    const ReportDocument doc = [&] {
+        const BusyPointer busy;
+        return layOutMemberStatement(statementOf(request), readLetterhead());
+    }();
+    showReportPreview(doc);
 }
 
 int writeMemberStatementPdf(const StatementRequest& request, const QString& path)
 {
     const ReportDocument doc = layOutMemberStatement(statementOf(request), readLetterhead());
-    writeReportPdf(doc, path);
-    return doc.pageCount();
+    return writeReportPdf(doc, path) ? doc.pageCount() : 0;
 }
 
 void showMonthSummaryDialog()
@@ -136,14 +143,17 @@ void showMonthSummaryDialog()
 
 void showMonthSummary(int year, int month)
 {
-    showReportPreview(layOutMonthSummary(summaryOf(year, month)));
+    const ReportDocument doc = [&] {
+        const BusyPointer busy;
+        return layOutMonthSummary(summaryOf(year, month));
+    }();
+    showReportPreview(doc);
 }
 
 int writeMonthSummaryPdf(int year, int month, const QString& path)
 {
     const ReportDocument doc = layOutMonthSummary(summaryOf(year, month));
-    writeReportPdf(doc, path);
-    return doc.pageCount();
+    return writeReportPdf(doc, path) ? doc.pageCount() : 0;
 }
 
 void writeMonthSummaryCsv(int year, int month, const QString& path)

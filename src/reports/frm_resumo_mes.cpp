@@ -6,6 +6,9 @@
 #include "platform/message_boxes.h"
 #include "reports/entry.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -38,23 +41,61 @@ frmResumoMes::frmResumoMes(QDate today, QWidget* parent) : QDialog(parent)
     mostrar->setObjectName(QStringLiteral("Command1"));
     mostrar->setGeometry(twips(4920, 495, 1695, 375));
     mostrar->setDefault(true);
+    auto* csv = new QPushButton(QStringLiteral("&CSV..."), this);
+    csv->setObjectName(QStringLiteral("Command3"));
+    csv->setToolTip(QStringLiteral("Grava o resumo num ficheiro CSV, para uma folha de cálculo"));
+    csv->setGeometry(twips(4920, 900, 1695, 375));
     auto* sair = new QPushButton(QStringLiteral("&Sair"), this);
     sair->setObjectName(QStringLiteral("Command2"));
-    sair->setGeometry(twips(4920, 900, 1695, 375));
+    sair->setGeometry(twips(4920, 1305, 1695, 375));
 
     fillYearAndMonthLists(List1, List2, today);
+    chooseCsvFile = [this](const QString& suggested) {
+        // The treasurer keeps the month's files together, usually in one folder.
+        static QString lastFolder = QDir::homePath();
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Gravar o resumo do mês"),
+                                                    QDir(lastFolder).filePath(suggested),
+                                                    QStringLiteral("Ficheiros CSV (*.csv)"));
+        if (!path.isEmpty())
+            lastFolder = QFileInfo(path).absolutePath();
+        return path;
+    };
     connect(mostrar, &QPushButton::clicked, this, &frmResumoMes::showSummary);
+    connect(csv, &QPushButton::clicked, this, &frmResumoMes::writeCsv);
     connect(sair, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+std::optional<std::pair<int, int>> frmResumoMes::chosenMonth()
+{
+    if (!List1->currentItem() || !List2->currentItem()) {
+        msgBox(QStringLiteral("Escolha o ano e o mês."), Buttons::Ok, Icon::Exclamation, kCaption);
+        return std::nullopt;
+    }
+    return std::pair{List1->currentItem()->text().toInt(), List2->currentRow() + 1};
 }
 
 void frmResumoMes::showSummary()
 {
-    if (!List1->currentItem() || !List2->currentItem()) {
-        msgBox(QStringLiteral("Escolha o ano e o mês."), Buttons::Ok, Icon::Exclamation, kCaption);
+    const auto month = chosenMonth();
+    if (!month)
         return;
-    }
     try {
-        showMonthSummary(List1->currentItem()->text().toInt(), List2->currentRow() + 1);
+        showMonthSummary(month->first, month->second);
+    } catch (const QuotasError& e) {
+        msgBox(e.message(), Buttons::Ok, Icon::Critical, kCaption);
+    }
+}
+
+void frmResumoMes::writeCsv()
+{
+    const auto month = chosenMonth();
+    if (!month)
+        return;
+    const QString path = chooseCsvFile(QStringLiteral("resumo-%1-%2.csv").arg(month->first).arg(month->second, 2, 10, QLatin1Char('0')));
+    if (path.isEmpty())
+        return;
+    try {
+        writeMonthSummaryCsv(month->first, month->second, path);
     } catch (const QuotasError& e) {
         msgBox(e.message(), Buttons::Ok, Icon::Critical, kCaption);
     }

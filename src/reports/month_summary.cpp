@@ -209,7 +209,7 @@ ReportDocument layOutMonthSummary(const MonthSummary& s, const QDate& printed)
         for (ReportItem& i : caption(QStringLiteral("lbl") + QLatin1String(c.name), c.first, c.second, c.left, c.width, align))
             head.push_back(std::move(i));
         detail.push_back(field(QStringLiteral("txt") + QLatin1String(c.name), QLatin1String(c.field), c.left, 45, c.width,
-                               240, arial(), align, amount ? kMoneyEsc : QString()));
+                               240, arial(), align, amount ? kMoneyEuro : QString()));
     }
     r.pageHeader = reportBand(QStringLiteral("CabecalhoPagina"), 620, std::move(head));
     r.detail = reportBand(QStringLiteral("Detalhe"), 330, std::move(detail));
@@ -219,10 +219,10 @@ ReportDocument layOutMonthSummary(const MonthSummary& s, const QDate& printed)
     const QStringList totals = {QStringLiteral("Total"),
                                 QString::number(t.members),
                                 QString::number(t.dues),
-                                formatCents(t.charged, kMoneyEsc),
-                                formatCents(t.deducted, kMoneyEsc),
-                                formatCents(t.paidOtherwise, kMoneyEsc),
-                                formatCents(t.open, kMoneyEsc)};
+                                formatCents(t.charged, kMoneyEuro),
+                                formatCents(t.deducted, kMoneyEuro),
+                                formatCents(t.paidOtherwise, kMoneyEuro),
+                                formatCents(t.open, kMoneyEuro)};
     for (size_t i = 0; i < columns.size(); ++i)
         footer.push_back(label(QStringLiteral("tot") + QLatin1String(columns[i].name), totals[qsizetype(i)], columns[i].left,
                                75, columns[i].width, 240, bold, i == 0 ? Align::Left : Align::Right));

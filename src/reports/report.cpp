@@ -5,9 +5,9 @@
 #include "reports/report_engine.h"
 #include "reports/report_painter.h"
 
+#include "reports/report_preview.h"
+
 #include <QApplication>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QScreen>
 
 namespace quotas {
@@ -59,38 +59,21 @@ ReportDocument layOutObservedReport(const std::shared_ptr<const ReportLayout>& l
 
 void showReportPreview(const ReportDocument& doc, QWidget* parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    setUpReportPrinter(printer, doc);
     if (!parent)
         parent = QApplication::activeWindow();
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(doc.layout->title);
-    dialog.setWindowModality(Qt::ApplicationModal);
+    ReportPreview preview(doc, parent);
+    preview.setWindowModality(Qt::ApplicationModal);
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        dialog.resize(qMin(1000, area.width()), area.height() * 9 / 10);
+        preview.resize(qMin(1000, area.width()), area.height() * 9 / 10);
     }
-    // An error inside the paint request cannot cross Qt's signal; it is kept
-    // and raised once the dialog is closed.
-    QString failure;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-        try {
-            paintReport(doc, *target, target->pageRanges());
-        } catch (const QuotasError& e) {
-            failure = e.message();
-            dialog.reject();
-        }
-    });
-    dialog.exec();
-    if (!failure.isEmpty())
-        throw QuotasError(failure);
+    preview.exec();
 }
 
 int Report::writePdf(const QString& path)
 {
     const ReportDocument doc = run();
-    writeReportPdf(doc, path);
-    return doc.pageCount();
+    return writeReportPdf(doc, path) ? doc.pageCount() : 0;
 }
 
 Report& heldReport(QPointer<QObject>& slot, const std::function<ReportLayout()>& layout)

@@ -30,11 +30,12 @@ public:
     // The pages of the command's rows as they stand.
     ReportDocument run(const QDate& printed = QDate::currentDate());
 
-    // A modal print preview that pages, zooms, prints and exports; returns
-    // when the user closes it.
+    // A modal print preview that pages, zooms and prints; returns when the
+    // user closes it.
     void showPreview(QWidget* parent = nullptr);
 
-    // The same pages in a PDF file; returns the number of pages.
+    // The same pages in a PDF file; returns the number of pages (0 when the
+    // user cancelled).
     int writePdf(const QString& path);
 
     // Receives every document a report lays out, before it is shown or

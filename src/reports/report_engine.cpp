@@ -1,11 +1,11 @@
 #include "reports/report_engine.h"
 
-#include "component/stored_value.h"
-
 #include "component/money.h"
+#include "component/stored_value.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
 #include "reports/report_format.h"
+#include "reports/report_text.h"
 
 #include <QHash>
 #include <cmath>
@@ -14,61 +14,29 @@ namespace quotas {
 
 namespace {
 
+constexpr BandKind kBands[] = {BandKind::ReportHeader, BandKind::PageHeader, BandKind::Detail, BandKind::PageFooter,
+                               BandKind::ReportFooter};
+
+// A band on a page: where it starts, the row its fields show, and how much
+// taller than drawn its fields made it.
 struct Placement {
     BandKind band;
     int top;
+    int row;
+    int grown;
 };
 
-using Plan = std::vector<std::vector<Placement>>;
+// How one printing of a band grows: each item's height and how far it moves
+// down. Empty when nothing grows, which is nearly always.
+struct Growth {
+    int band = 0;
+    std::vector<int> heights;
+    std::vector<int> shifts;
+};
 
-// First pass: where every band goes. Heights are fixed, so the plan needs
-// only the number of rows.
-Plan paginate(const ReportLayout& layout, int rowCount)
+bool canGrow(BandKind kind)
 {
-    const int footerTop = PaperSetup::kHeight - PaperSetup::kBottomMargin - layout.pageFooter.height;
-    Plan plan;
-    int y = 0;
-    bool bodyOnPage = false;
-    bool breakPending = false;
-
-    const auto newPage = [&] {
-        plan.emplace_back();
-        y = PaperSetup::kTopMargin;
-        bodyOnPage = false;
-        breakPending = false;
-        if (plan.size() == 1 && layout.reportHeader.height > 0) {
-            plan.back().push_back({BandKind::ReportHeader, y});
-            y += layout.reportHeader.height;
-            bodyOnPage = true;
-        }
-        if (layout.pageHeader.height > 0) {
-            plan.back().push_back({BandKind::PageHeader, y});
-            y += layout.pageHeader.height;
-        }
-    };
-    const auto place = [&](BandKind kind) {
-        const ReportBand& band = layout.band(kind);
-        if (band.height <= 0)
-            return;
-        // A band taller than an empty page still goes somewhere: on a page of
-        // its own, cut at the footer, rather than on no page at all.
-        if (breakPending || (bodyOnPage && y + band.height > footerTop))
-            newPage();
-        plan.back().push_back({kind, y});
-        y += band.height;
-        bodyOnPage = true;
-        breakPending = band.pageBreakAfter;
-    };
-
-    newPage();
-    for (int row = 0; row < rowCount; ++row)
-        place(BandKind::Detail);
-    place(BandKind::ReportFooter);
-    if (layout.pageFooter.height > 0) {
-        for (auto& page : plan)
-            page.push_back({BandKind::PageFooter, footerTop});
-    }
-    return plan;
+    return kind == BandKind::ReportHeader || kind == BandKind::Detail || kind == BandKind::ReportFooter;
 }
 
 QString substituteCodes(const QString& caption, int page, int pages, const QString& date)
@@ -106,20 +74,38 @@ struct Aggregate {
     qint64 cents = 0;
 };
 
-}  // namespace
+class LaidOutPages final : public ReportPages {
+public:
+    LaidOutPages(std::shared_ptr<const ReportLayout> layout, Recordset& rows, const QDate& printed);
 
-ReportDocument layOutReport(const std::shared_ptr<const ReportLayout>& layoutPtr, Recordset& rows, const QDate& printed)
+    int count() const override { return int(m_plan.size()); }
+    int rows() const { return m_rows; }
+    ReportPage page(int index) const override;
+
+private:
+    QString fieldText(const ReportItem& item, int row) const;
+    Growth growth(BandKind kind, int row) const;
+    void paginate();
+
+    std::shared_ptr<const ReportLayout> m_layout;
+    int m_rows = 0;
+    QString m_date;
+    // The fields' texts, row by row, a slot per field of the layout.
+    QHash<const ReportItem*, int> m_slots;
+    std::vector<QString> m_texts;
+    QHash<const ReportItem*, QString> m_functions;
+    std::vector<std::vector<Placement>> m_plan;
+};
+
+LaidOutPages::LaidOutPages(std::shared_ptr<const ReportLayout> layoutPtr, Recordset& rows, const QDate& printed)
+    : m_layout(std::move(layoutPtr)), m_rows(rows.recordCount()), m_date(longPortugueseDate(printed))
 {
-    const ReportLayout& layout = *layoutPtr;
-    ReportDocument doc;
-    doc.layout = layoutPtr;
-    doc.printed = printed;
-    doc.rows = rows.recordCount();
-
+    const ReportLayout& layout = *m_layout;
     // Every column the layout names, resolved once.
-    QHash<const ReportItem*, int> columns;
-    for (const BandKind kind : {BandKind::ReportHeader, BandKind::PageHeader, BandKind::Detail, BandKind::PageFooter,
-                                BandKind::ReportFooter}) {
+    std::vector<std::pair<const ReportItem*, int>> fields;
+    QHash<const ReportItem*, Aggregate> aggregates;
+    std::vector<std::pair<const ReportItem*, int>> functions;
+    for (const BandKind kind : kBands) {
         for (const ReportItem& item : layout.band(kind).items) {
             if (item.kind != ItemKind::Field && item.kind != ItemKind::Count && item.kind != ItemKind::Sum)
                 continue;
@@ -127,75 +113,182 @@ ReportDocument layOutReport(const std::shared_ptr<const ReportLayout>& layoutPtr
             if (index < 0)
                 throw QuotasError(QStringLiteral("O relatório \"%1\" usa o campo \"%2\", que o comando \"%3\" não tem.")
                                       .arg(layout.name, item.text, layout.command));
-            columns.insert(&item, index);
+            if (item.kind == ItemKind::Field) {
+                m_slots.insert(&item, int(fields.size()));
+                fields.emplace_back(&item, index);
+            } else {
+                functions.emplace_back(&item, index);
+                aggregates.insert(&item, {});
+            }
         }
     }
 
-    // The functions cover every row, wherever they are printed.
-    QHash<const ReportItem*, Aggregate> aggregates;
-    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        if (it.key()->kind != ItemKind::Field)
-            aggregates.insert(it.key(), {});
-    }
-    if (!aggregates.isEmpty() && doc.rows > 0) {
-        for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
-            for (auto it = aggregates.begin(); it != aggregates.end(); ++it) {
-                const QVariant v = rows.value(columns.value(it.key()));
+    // One reading of the rows: the fields' texts and the functions, which
+    // cover every row wherever they are printed.
+    if (m_rows > 0 && (!fields.empty() || !functions.empty())) {
+        m_texts.reserve(size_t(m_rows) * fields.size());
+        int read = 0;
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext(), ++read) {
+            for (const auto& [item, column] : fields)
+                m_texts.push_back(formatReportValue(rows.value(column), item->format));
+            for (const auto& [item, column] : functions) {
+                const QVariant v = rows.value(column);
                 if (v.isNull())
                     continue;
-                ++it->count;
+                Aggregate& a = aggregates[item];
+                ++a.count;
                 // A value that is not an amount (printed as such) adds nothing.
                 const StoredNumber amount = readStoredAmount(v);
                 if (amount.isNumber())
-                    it->cents += std::llround(roundCents(amount.value) * 100.0);
+                    a.cents += std::llround(roundCents(amount.value) * 100.0);
             }
         }
+        m_rows = read;
     }
+    for (const auto& [item, column] : functions) {
+        const Aggregate a = aggregates.value(item);
+        m_functions.insert(item, item->kind == ItemKind::Count
+                                     ? QString::number(a.count)
+                                     : formatReportValue(double(a.cents) / 100.0,
+                                                         item->format.isEmpty() ? QStringLiteral("0.00") : item->format));
+    }
+    paginate();
+}
 
-    // Second pass: the items of every placed band.
-    const Plan plan = paginate(layout, doc.rows);
-    const int pages = int(plan.size());
-    const int left = PaperSetup::leftMargin(layout);
-    const QString date = longPortugueseDate(printed);
-    if (doc.rows > 0)
-        rows.moveFirst();
-    doc.pages.resize(size_t(pages));
-    for (int p = 0; p < pages; ++p) {
-        ReportPage& page = doc.pages[size_t(p)];
-        for (const Placement& placement : plan[size_t(p)]) {
-            const ReportBand& band = layout.band(placement.band);
-            page.items.reserve(page.items.size() + band.items.size());
-            for (const ReportItem& item : band.items) {
-                PlacedItem placed;
-                placed.item = &item;
-                placed.band = placement.band;
-                placed.rect = QRect(left + item.left, placement.top + item.top, item.width, item.height);
-                switch (item.kind) {
-                case ItemKind::Label:
-                    placed.text = substituteCodes(item.text, p + 1, pages, date);
-                    break;
-                case ItemKind::Field:
-                    // Outside the detail a field shows the row about to print, if any.
-                    if (!rows.eof())
-                        placed.text = formatReportValue(rows.value(columns.value(&item)), item.format);
-                    break;
-                case ItemKind::Count:
-                    placed.text = QString::number(aggregates.value(&item).count);
-                    break;
-                case ItemKind::Sum:
-                    placed.text = formatReportValue(double(aggregates.value(&item).cents) / 100.0,
-                                                    item.format.isEmpty() ? QStringLiteral("0.00") : item.format);
-                    break;
-                case ItemKind::Line:
-                case ItemKind::Box:
-                    break;
-                }
-                page.items.push_back(std::move(placed));
-            }
-            if (placement.band == BandKind::Detail)
-                rows.moveNext();
+QString LaidOutPages::fieldText(const ReportItem& item, int row) const
+{
+    if (row >= m_rows)
+        return QString();
+    return m_texts[size_t(row) * size_t(m_slots.size()) + size_t(m_slots.value(&item))];
+}
+
+Growth LaidOutPages::growth(BandKind kind, int row) const
+{
+    Growth g;
+    if (!canGrow(kind) || row >= m_rows)
+        return g;
+    const std::vector<ReportItem>& items = m_layout->band(kind).items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ReportItem& item = items[i];
+        if (item.kind != ItemKind::Field)
+            continue;
+        const QString text = fieldText(item, row);
+        if (text.isEmpty())
+            continue;
+        const int lines = int(reportLines(item.font, text, item.width).size());
+        const int needed = lines > 1 ? reportLinesHeight(item.font, lines) : 0;
+        if (needed <= item.height)
+            continue;
+        if (g.heights.empty()) {
+            for (const ReportItem& each : items)
+                g.heights.push_back(each.height);
+            g.shifts.assign(items.size(), 0);
+        }
+        g.heights[i] = needed;
+        const int more = needed - item.height;
+        g.band = std::max(g.band, more);
+        // What starts below the field's drawn box moves down as far as it grew.
+        for (size_t j = 0; j < items.size(); ++j) {
+            if (j != i && items[j].top >= item.top + item.height)
+                g.shifts[j] = std::max(g.shifts[j], more);
         }
     }
+    return g;
+}
+
+void LaidOutPages::paginate()
+{
+    const ReportLayout& layout = *m_layout;
+    const int footerTop = PaperSetup::kHeight - PaperSetup::kBottomMargin - layout.pageFooter.height;
+    int y = 0;
+    int next = 0;  // the next detail's row
+    bool bodyOnPage = false;
+    bool breakPending = false;
+
+    const auto newPage = [&] {
+        m_plan.emplace_back();
+        y = PaperSetup::kTopMargin;
+        bodyOnPage = false;
+        breakPending = false;
+        if (m_plan.size() == 1 && layout.reportHeader.height > 0) {
+            const int grown = growth(BandKind::ReportHeader, next).band;
+            m_plan.back().push_back({BandKind::ReportHeader, y, next, grown});
+            y += layout.reportHeader.height + grown;
+            bodyOnPage = true;
+        }
+        if (layout.pageHeader.height > 0) {
+            m_plan.back().push_back({BandKind::PageHeader, y, next, 0});
+            y += layout.pageHeader.height;
+        }
+    };
+    const auto place = [&](BandKind kind, int row) {
+        const ReportBand& band = layout.band(kind);
+        if (band.height <= 0)
+            return;
+        const int grown = growth(kind, row).band;
+        const int height = band.height + grown;
+        // A band taller than an empty page still goes somewhere: on a page of
+        // its own, cut at the footer, rather than on no page at all.
+        if (breakPending || (bodyOnPage && y + height > footerTop))
+            newPage();
+        m_plan.back().push_back({kind, y, row, grown});
+        y += height;
+        bodyOnPage = true;
+        breakPending = band.pageBreakAfter;
+    };
+
+    newPage();
+    for (; next < m_rows; ++next)
+        place(BandKind::Detail, next);
+    place(BandKind::ReportFooter, m_rows);
+    if (layout.pageFooter.height > 0) {
+        for (auto& page : m_plan)
+            page.push_back({BandKind::PageFooter, footerTop, m_rows, 0});
+    }
+}
+
+ReportPage LaidOutPages::page(int index) const
+{
+    ReportPage page;
+    if (index < 0 || index >= count())
+        return page;
+    const int left = PaperSetup::leftMargin(*m_layout);
+    for (const Placement& placement : m_plan[size_t(index)]) {
+        const std::vector<ReportItem>& items = m_layout->band(placement.band).items;
+        const Growth g = placement.grown > 0 ? growth(placement.band, placement.row) : Growth{};
+        page.items.reserve(page.items.size() + items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const ReportItem& item = items[i];
+            PlacedItem placed;
+            placed.item = &item;
+            placed.band = placement.band;
+            const int shift = g.shifts.empty() ? 0 : g.shifts[i];
+            const int height = g.heights.empty() ? item.height : g.heights[i];
+            placed.rect = QRect(left + item.left, placement.top + item.top + shift, item.width, height);
+            switch (item.kind) {
+            case ItemKind::Label: placed.text = substituteCodes(item.text, index + 1, count(), m_date); break;
+            case ItemKind::Field: placed.text = fieldText(item, placement.row); break;
+            case ItemKind::Count:
+            case ItemKind::Sum: placed.text = m_functions.value(&item); break;
+            case ItemKind::Line:
+            case ItemKind::Box: break;
+            }
+            page.items.push_back(std::move(placed));
+        }
+    }
+    return page;
+}
+
+}  // namespace
+
+ReportDocument layOutReport(const std::shared_ptr<const ReportLayout>& layout, Recordset& rows, const QDate& printed)
+{
+    ReportDocument doc;
+    doc.layout = layout;
+    doc.printed = printed;
+    auto pages = std::make_shared<LaidOutPages>(layout, rows, printed);
+    doc.rows = pages->rows();
+    doc.pages = std::move(pages);
     return doc;
 }
 

@@ -9,13 +9,13 @@ namespace quotas {
 // The reports' own fixed formats, the same on every machine whatever the
 // user's locale: a printed listing must read the same wherever it is printed.
 
-// The layouts' money format.
-inline const QString kMoneyEsc = QStringLiteral("#,##0.00 Esc");
+// The layouts' money format: the amounts are euros, as in the windows.
+inline const QString kMoneyEuro = QStringLiteral("#,##0.00 €");
 
 // A value as a report field prints it. Null prints nothing. A number format
-// such as "#,##0.00 Esc" groups thousands with "." and writes two decimals
+// such as "#,##0.00 €" groups thousands with "." and writes two decimals
 // after "," (Portuguese practice), rounded half to even, with the literal
-// text around the digits kept ("1.234,50 Esc"); a second section after ";"
+// text around the digits kept ("1.234,50 €"); a second section after ";"
 // is used for negative amounts, else they get a leading "-". Text that reads
 // as a number is formatted as one; other text prints as it stands.
 QString formatReportValue(const QVariant& value, const QString& format = QString());

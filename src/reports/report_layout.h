@@ -41,7 +41,7 @@ struct ReportItem {
     ItemKind kind = ItemKind::Label;
     QString name;
     QString text;    // a label's caption; the column of a field or function
-    QString format;  // a field's or a sum's number format, e.g. "#,##0.00 Esc"
+    QString format;  // a field's or a sum's number format, e.g. "#,##0.00 €"
     int left = 0;
     int top = 0;
     int width = 0;

@@ -390,7 +390,7 @@ private slots:
         window("pre-visualizacao", "ListagemDividas", {});
         window("cartas-dividas", "CartasDividas", {});
         window("anular-geracao", "AnularGeracao", {"QSpinBox", "QComboBox", "QComboBox", "QLineEdit", "QPlainTextEdit", "QPushButton", "QPushButton", "QPushButton"});
-        window("resumo-mes", "ResumoMes", {"List1", "List2", "Command1", "Command2"});
+        window("resumo-mes", "ResumoMes", {"List1", "List2", "Command1", "Command3", "Command2"});
         window("extrato-quotas", "ExtratoQuotas", {});
         const QString question = u"Quer eliminar este registo?\nSindicato, Março de 2003, € 15.00"_s;
         QTest::newRow("eliminar") << "box" << int(Buttons::YesNoDefaultNo) << "&Não" << question << QStringList();

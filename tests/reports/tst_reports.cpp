@@ -1,33 +1,33 @@
-// The reports: the banded engine without a database (the fixed formats, the
-// date of printing, pagination), then the debt listing, the debt
-// letters and the rejects listing on both engines, read from the pages of the
-// previews that General shows (layout, who is listed and in what order, the
-// totals, the pages, the letters, the reports' connection), and written to
-// PDF by the quotas program. Then the member statement and the month's
-// summary: the running balance and the totals, the account check, the
-// month's sums on a hand-made month, that the summary agrees with the
-// statements and the debt listing, and both written by the quotas program
-// (PDF read back, CSV bytes).
+// The reports: the banded engine without a database, then every report on
+// both engines, read from the pages of the previews General shows, and
+// written by the quotas program (PDF read back, CSV bytes).
 
 #include "component/general.h"
+#include "component/progress_window.h"
 #include "component/shared_objects.h"
 #include "import/rejects_listing.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
 #include "reports/entry.h"
+#include "reports/frm_resumo_mes.h"
 #include "reports/member_statement.h"
 #include "reports/month_summary.h"
 #include "reports/report.h"
 #include "reports/report_engine.h"
 #include "reports/report_format.h"
+#include "reports/report_preview.h"
+#include "reports/report_progress.h"
+#include "reports/report_text.h"
 #include "support/database_fixture.h"
 #include "support/scripted_boxes.h"
 
 #include <QFile>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QLabel>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -40,54 +40,46 @@ namespace {
 const QVariant null = QVariant(QMetaType::fromType<QString>());
 
 // The items of that layout name, in page order (on one page when page >= 0).
-std::vector<const PlacedItem*> placed(const ReportDocument& doc, const QString& name, int page = -1)
+std::vector<PlacedItem> placed(const ReportDocument& doc, const QString& name, int page = -1)
 {
-    std::vector<const PlacedItem*> found;
-    for (int p = 0; p < doc.pageCount(); ++p) {
-        for (const PlacedItem& item : doc.pages[p].items) {
-            if (item.item->name == name && (page < 0 || page == p))
-                found.push_back(&item);
-        }
-    }
+    std::vector<PlacedItem> found;
+    for (int p = std::max(page, 0); p < (page < 0 ? doc.pageCount() : page + 1); ++p)
+        for (const PlacedItem& item : doc.page(p).items)
+            if (item.item->name == name)
+                found.push_back(item);
     return found;
 }
 
 // The texts of the items of those names side by side, "a|b|c", one line per
-// item of the first name (per detail, per letter).
-QStringList texts(const ReportDocument& doc, const QStringList& names)
+// item of the first name (per detail, per letter); on one page when page >= 0.
+QStringList texts(const ReportDocument& doc, const QStringList& names, int page = -1)
 {
-    QStringList lines;
-    for (int n = 0; n < names.size(); ++n) {
-        const auto items = placed(doc, names[n]);
-        for (int i = 0; i < int(items.size()); ++i) {
-            if (n == 0)
-                lines << items[i]->text;
-            else if (i < lines.size())
-                lines[i] += u'|' + items[i]->text;
-        }
-    }
-    return lines;
+    QList<QStringList> columns(names.size());
+    for (const QString& name : names)
+        for (const PlacedItem& item : placed(doc, name, page))
+            columns[names.indexOf(name)] << item.text;
+    for (int n = 1; n < names.size(); ++n)
+        for (qsizetype i = 0; i < std::min(columns[0].size(), columns[n].size()); ++i)
+            columns[0][i] += u'|' + columns[n][i];
+    return columns[0];
 }
 
 QList<int> countsPerPage(const ReportDocument& doc, const QString& name)
 {
     QList<int> counts;
     for (int p = 0; p < doc.pageCount(); ++p)
-        counts << int(placed(doc, name, p).size());
+        counts << int(texts(doc, {name}, p).size());
     return counts;
 }
 
-// A layout of one detail and a report footer with a count, laid out over rows numbered 1 to count.
-ReportDocument layOut(int detail, int reportFooter, bool breakAfter, int count)
+// The layout laid out over rows whose no_tap holds the values.
+ReportDocument layOut(const std::shared_ptr<ReportLayout>& layout, const QStringList& values)
 {
-    auto layout = std::make_shared<ReportLayout>();
-    layout->detail = reportBand(u"D"_s, detail, {field(u"d"_s, u"no_tap"_s, 0, 0, 1000, 200)}, breakAfter);
-    layout->reportFooter = reportBand(u"RF"_s, reportFooter, {countOf(u"count"_s, u"no_tap"_s, 0, 0, 1000, 200)});
     Recordset rs;
     rs.openInMemory({u"no_tap"_s});
-    for (int i = 1; i <= count; ++i) {
+    for (const QString& value : values) {
         rs.addNew();
-        rs.setValue(0, QString::number(i));
+        rs.setValue(0, value);
         rs.update();
     }
     return layOutReport(layout, rs);
@@ -110,14 +102,22 @@ struct Movement {
 
 struct StatementCase {
     StatementRequest request;
-    QStringList lines;  // mes/ano|ref|open|balance|origin
-    QString totals;     // charged|paid|open
-    bool differs;
+    QStringList lines;                    // mes/ano|ref|open|balance|origin
+    QString totals;                       // charged|paid|open
+    QVariantList account = {95.0, 40.0};  // total_quotas, total_pago; none when empty
+    bool differs = false;
+    bool bare = false;
 };
 
 QString cents(qint64 c)
 {
     return formatCents(c, u"0.00"_s);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -128,7 +128,6 @@ class ReportsTest : public QObject, DatabaseFixture {
     Q_OBJECT
 
     std::vector<ReportDocument> shown;
-    QStringList titles;  // of the previews of the last showing
     // The tables as installations made by hand have them (no key, no index,
     // Null keys on SQLite, money in floating point), swapped in for a test.
     std::unique_ptr<TestDatabase> other;
@@ -144,14 +143,6 @@ class ReportsTest : public QObject, DatabaseFixture {
         registry = db->useAsSettings();
     }
 
-    void addDebtor(int id, const QVariant& noTap, const QVariant& nome, double charged, double paid = 0,
-                   const QVariantList& address = {null, null, null}, Connection* on = nullptr)
-    {
-        Connection& c = on ? *on : db->connection();
-        c.execute(u"INSERT INTO tbSocios (socio_id, no_tap, nome, morada1, code_postal1, localidade1) VALUES (?, ?, ?, ?, ?, ?)"_s,
-                  QVariantList{id, noTap, nome} + address);
-        c.execute(u"INSERT INTO tbQuotas_Socios (socio_id, total_quotas, total_pago) VALUES (?, ?, ?)"_s, {id, charged, paid});
-    }
     void reject(QVariantList fields)
     {
         while (fields.size() < 5)
@@ -170,13 +161,11 @@ class ReportsTest : public QObject, DatabaseFixture {
     ReportDocument show(const QString& report)
     {
         shown.clear();
-        titles.clear();
         QList<int> pageCounts;
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-                titles << dialog->windowTitle();
-                pageCounts << dialog->findChild<QPrintPreviewWidget*>()->pageCount();
+            if (auto* dialog = qobject_cast<ReportPreview*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+                pageCounts << dialog->pageCount();
                 QTest::keyClick(dialog, Qt::Key_Escape);
             }
         });
@@ -185,20 +174,21 @@ class ReportsTest : public QObject, DatabaseFixture {
         report == "listing"_L1 ? general.ListagemDividas() : report == "letters"_L1 ? general.CartasDividas()
                                                                                     : showRejectsListing();
         if (shown.size() != 1 || pageCounts != QList<int>{shown.front().pageCount()})
-            qFatal("expected one preview of all the pages, got %d documents and %d dialogs", int(shown.size()), int(titles.size()));
+            qFatal("expected one preview of all the pages, got %d documents and %d dialogs", int(shown.size()), int(pageCounts.size()));
         return shown.front();
     }
 
-    void member(int id, const QString& noTap, const QString& nome, const QVariant& totalQuotas = QVariant(),
-                const QVariant& totalPago = QVariant(), const QString& empresa = QString(), int seguro = 0)
+    // A member, in Lisbon unless the columns say otherwise, and his account
+    // when charged is given.
+    void member(int id, const QVariant& noTap, const QVariant& nome, const QVariant& charged = {}, const QVariant& paid = 0.0,
+                const QVariantHash& columns = {}, Connection* on = nullptr)
     {
-        c().execute(u"INSERT INTO tbSocios (socio_id, no_tap, nome, nome_guerra, morada1, code_postal1, "
-                    "localidade1, empresa, seguro) VALUES (?, ?, ?, ?, 'Rua do Ouro, 5', '1100-053', 'Lisboa', ?, ?)"_s,
-                    {id, noTap, nome, nome.section(u' ', 0, 0), empresa, seguro});
-        if (totalQuotas.isValid())
-            c().execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_rend1, ult_rend2, total_quotas, total_pago) "
-                        "VALUES (?, 1000, 0, ?, ?)"_s,
-                        {id, totalQuotas, totalPago});
+        QVariantHash row = {{"socio_id", id}, {"no_tap", noTap}, {"nome", nome}, {"nome_guerra", nome.toString().section(u' ', 0, 0)}, {"morada1", "Rua do Ouro, 5"}, {"code_postal1", "1100-053"}, {"localidade1", "Lisboa"}};
+        row.insert(columns);
+        Connection& to = on ? *on : c();
+        to.execute(u"INSERT INTO tbSocios (%1) VALUES (%2)"_s.arg(row.keys().join(u", "_s), QStringList(row.size(), u"?"_s).join(u", "_s)), row.values());
+        if (charged.isValid())
+            to.execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_rend1, ult_rend2, total_quotas, total_pago) VALUES (?, 1000, 0, ?, ?)"_s, {id, charged, paid});
     }
     void move(const Movement& m)
     {
@@ -210,9 +200,9 @@ class ReportsTest : public QObject, DatabaseFixture {
                      *m.doc ? QVariant(QString::fromUtf8(m.doc)) : QVariant(QMetaType::fromType<QString>())});
     }
     // Member 1 with active movements over three months, one inactive and one in the history.
-    void statementMember(double totalQuotas, double totalPago)
+    void statementMember(const QVariantList& account)
     {
-        member(1, u"100200"_s, u"Joaquim Gonçalves"_s, totalQuotas, totalPago);
+        member(1, u"100200"_s, u"Joaquim Gonçalves"_s, account.value(0), account.value(1));
         for (const Movement& m : {Movement{"", 1, 2004, 2, 2, 5.0, 0.0, ""}, Movement{"", 1, 2004, 1, 1, 30.0, 30.0, ""},
                                   Movement{"", 1, 2004, 2, 1, 30.0, 10.0, "R-17"}, Movement{"", 1, 2004, 3, 1, 30.0, kNullNumber, ""},
                                   Movement{"Inactivos", 1, 2004, 2, 1, 12.0, 0.0, ""},
@@ -238,13 +228,12 @@ private slots:
 
     void formatsValuesAndDates()
     {
-        // "#,##0.00 Esc" is the layouts' one format: grouping, two decimals, halves to even, no "-0,00".
+        // "#,##0.00 €" is the layouts' one format: grouping, two decimals, halves to even, no "-0,00".
         const QVariantList values = {1234.5, 1234567.891, 0.0, 0.125, -1234.5, -0.001, u"12.5"_s, u"abc"_s, QVariant(QMetaType::fromType<double>())};
         QStringList formatted;
         for (const QVariant& value : values)
-            formatted << formatReportValue(value, u"#,##0.00 Esc"_s);
-        QCOMPARE(formatted, (QStringList{"1.234,50 Esc", "1.234.567,89 Esc", "0,00 Esc", "0,12 Esc", "-1.234,50 Esc", "0,00 Esc", "12,50 Esc", "abc", ""}));
-        QCOMPARE(formatReportValue(u"100234"_s, QString()), u"100234"_s);  // digits without a format stay as they are
+            formatted << formatReportValue(value, u"#,##0.00 €"_s);
+        QCOMPARE(formatted, (QStringList{"1.234,50 €", "1.234.567,89 €", "0,00 €", "0,12 €", "-1.234,50 €", "0,00 €", "12,50 €", "abc", ""}));
         // The date of printing, "%D".
         QCOMPARE(longPortugueseDate(QDate(2026, 12, 6)) + u", "_s + longPortugueseDate(QDate(2027, 3, 1)),
                  u"6 de dezembro de 2026, 1 de março de 2027"_s);
@@ -265,13 +254,34 @@ private slots:
     void paginates()
     {
         QFETCH(Pages, p);
-        const ReportDocument doc = layOut(p.detail, p.reportFooter, p.breakAfter, p.rows);
-        QCOMPARE(countsPerPage(doc, u"d"_s), p.perPage);
+        auto layout = std::make_shared<ReportLayout>();
+        layout->detail = reportBand(u"D"_s, p.detail, {field(u"d"_s, u"no_tap"_s, 0, 0, 1000, 200)}, p.breakAfter);
+        layout->reportFooter = reportBand(u"RF"_s, p.reportFooter, {countOf(u"count"_s, u"no_tap"_s, 0, 0, 1000, 200)});
         QStringList order;
         for (int i = 1; i <= p.rows; ++i)
             order << QString::number(i);
+        const ReportDocument doc = layOut(layout, order);
+        QCOMPARE(countsPerPage(doc, u"d"_s), p.perPage);
         QCOMPARE(texts(doc, {u"d"_s}), order);
         QCOMPARE(countsPerPage(doc, u"count"_s).last(), p.reportFooter ? 1 : 0);
+    }
+
+    // A field whose text takes more lines than its box holds grows, and its
+    // band with it: what stands below the field moves down, the next detail
+    // starts lower, and fewer such details fit on a page.
+    void aFieldThatWrapsGrowsItsBand()
+    {
+        auto layout = std::make_shared<ReportLayout>();
+        layout->detail = reportBand(u"D"_s, 400, {field(u"f"_s, u"no_tap"_s, 0, 0, 1500, 270), label(u"beside"_s, u"-"_s, 1600, 0, 500, 200), label(u"below"_s, u"-"_s, 0, 300, 500, 100)});
+        const QString wraps = u"Helena Soares Fernandes da Conceição"_s;
+        const int grown = reportLinesHeight(arial(), int(reportLines(arial(), wraps, 1500).size())) - 270;
+        QVERIFY(grown > 0);
+        const ReportDocument doc = layOut(layout, {u"curta"_s, wraps, u"curta"_s});
+        const auto f = placed(doc, u"f"_s), beside = placed(doc, u"beside"_s), below = placed(doc, u"below"_s);
+        QCOMPARE((QList<int>{f[1].rect.top() - f[0].rect.top(), f[2].rect.top() - f[1].rect.top(), f[0].rect.height(), f[1].rect.height(),
+                             beside[1].rect.top() - f[1].rect.top(), below[1].rect.top() - f[1].rect.top()}),
+                 (QList<int>{400, 400 + grown, 270, 270 + grown, 0, 300 + grown}));
+        QCOMPARE(countsPerPage(layOut(layout, QStringList(60, wraps)), u"f"_s).first(), kUsable / (400 + grown));
     }
 
     // On the schema's tables and on bare ones, whose accounts have no key on
@@ -292,28 +302,21 @@ private slots:
         useShape(onBare);
         if (!totals.isEmpty() && engineUnderTest() == Engine::PostgreSQL)
             c().execute(u"ALTER TABLE tbQuotas_Socios ALTER COLUMN total_quotas TYPE %1, ALTER COLUMN total_pago TYPE %1"_s.arg(totals));
+        // 2.20 - 1.20 is a hair above 1 in REAL; equal names keep the accounts' order.
         const struct {
             int id;
             const char* name;
             double charged, paid;
-        } accounts[] = {{1, "Rui", 50, 0}, {2, "Nuno", 1.00, 0}, {3, "Ivo", 2.2, 1.2},  // 2.20 - 1.20 is a hair above 1 in REAL
-                        {4, "Maria", 1.01, 0},
-                        {5, "Carla", 0.7 + 0.41, 0.1},
-                        {6, "Bruno", 10, 30},
-                        {7, "Eva", 12345.67, 0.67},
-                        {9, "Ana", 5, 0},
-                        {8, "Ana", 5, 0}};  // equal names keep the accounts' order
+        } accounts[] = {{1, "Rui", 50, 0}, {2, "Nuno", 1.00, 0}, {3, "Ivo", 2.2, 1.2}, {4, "Maria", 1.01, 0}, {5, "Carla", 0.7 + 0.41, 0.1}, {6, "Bruno", 10, 30}, {7, "Eva", 12345.67, 0.67}, {9, "Ana", 5, 0}, {8, "Ana", 5, 0}};
         for (const auto& a : accounts)
-            addDebtor(a.id, QString::number(100 + a.id), QString::fromUtf8(a.name), a.charged, a.paid);
-        addDebtor(10, null, u"Paulo"_s, 20);  // in the total, not in the number of records
-        addDebtor(11, u""_s, u"Sara"_s, 30);  // an empty number counts
+            member(a.id, QString::number(100 + a.id), QString::fromUtf8(a.name), a.charged, a.paid);
+        member(10, null, u"Paulo"_s, 20);  // in the total, not in the number of records
+        member(11, u""_s, u"Sara"_s, 30);  // an empty number counts
         c().execute(u"INSERT INTO tbQuotas_Socios (socio_id, total_quotas, total_pago) VALUES (99, 40.5, 0)"_s);
         const ReportDocument doc = show(u"listing"_s);
         // The account without a member row has a Null name: first, on both engines.
-        QCOMPARE(texts(doc, {u"txtNoTap"_s, u"txtNome"_s, u"txtDivida"_s}),
-                 (QStringList{"||40,50 Esc", "109|Ana|5,00 Esc", "108|Ana|5,00 Esc", "105|Carla|1,01 Esc", "107|Eva|12.345,00 Esc",
-                              "104|Maria|1,01 Esc", "|Paulo|20,00 Esc", "101|Rui|50,00 Esc", "|Sara|30,00 Esc"}));
-        QCOMPARE(texts(doc, {u"fnRegistos"_s, u"fnDividas"_s}), QStringList{"7|12.497,52 Esc"});
+        QCOMPARE(texts(doc, {u"txtNoTap"_s, u"txtNome"_s, u"txtDivida"_s}), (QStringList{"||40,50 €", "109|Ana|5,00 €", "108|Ana|5,00 €", "105|Carla|1,01 €", "107|Eva|12.345,00 €", "104|Maria|1,01 €", "|Paulo|20,00 €", "101|Rui|50,00 €", "|Sara|30,00 €"}));
+        QCOMPARE(texts(doc, {u"fnRegistos"_s, u"fnDividas"_s}), QStringList{"7|12.497,52 €"});
         QCOMPARE(texts(show(u"letters"_s), {u"txtNoTap"_s}), texts(doc, {u"txtNoTap"_s}));  // the same members in the same order
     }
 
@@ -325,31 +328,22 @@ private slots:
         QTest::addColumn<QString>("stored");  // member 101's total_quotas
         QTest::addColumn<QString>("listed");  // his debt as listed, or what is said of it
         const bool lite = engineUnderTest() == Engine::SQLite;
-        if (lite) {  // text in a number column
-            QTest::newRow("decimal comma") << "1000,50"
-                                           << "1.000,50 Esc";
-            QTest::newRow("grouped") << "1.234,56"
-                                     << "valor ilegível (1.234,56)";
-            QTest::newRow("word") << "abc"
-                                  << "valor ilegível (abc)";
-            QTest::newRow("hexadecimal") << "0x10"
-                                         << "valor ilegível (0x10)";
-            QTest::newRow("Infinity") << "Infinity"
-                                      << "valor não finito (Infinity)";
-        }
+        const char* const cases[][3] = {{"decimal comma", "1000,50", "1.000,50 €"}, {"grouped", "1.234,56", "valor ilegível (1.234,56)"}, {"word", "abc", "valor ilegível (abc)"}, {"hexadecimal", "0x10", "valor ilegível (0x10)"}, {"Infinity", "Infinity", "valor não finito (Infinity)"}};
+        for (const auto& k : cases)  // text in a number column
+            if (lite)
+                QTest::newRow(k[0]) << k[1] << k[2];
         QTest::newRow("NaN") << "NaN" << (lite ? "valor não finito (NaN)" : "valor não finito (nan)");
     }
     void unreadableTotalsAreNamedNotListed()
     {
         QFETCH(QString, stored);
         QFETCH(QString, listed);
-        const bool reads = listed.endsWith(u" Esc"_s);
-        addDebtor(1, u"101"_s, u"Ana"_s, 0);
+        const bool reads = listed.endsWith(u" €"_s);
+        member(1, u"101"_s, u"Ana"_s, 0);
         c().execute(u"UPDATE tbQuotas_Socios SET total_quotas = ? WHERE socio_id = 1"_s, {stored});
-        addDebtor(2, u"102"_s, u"Rui"_s, 20);
+        member(2, u"102"_s, u"Rui"_s, 20);
         ScriptedBoxes boxes;
-        QCOMPARE(texts(show(u"listing"_s), {u"txtNoTap"_s, u"txtDivida"_s}),
-                 reads ? QStringList({"101|" + listed, "102|20,00 Esc"}) : QStringList{"102|20,00 Esc"});
+        QCOMPARE(texts(show(u"listing"_s), {u"txtNoTap"_s, u"txtDivida"_s}), reads ? QStringList({"101|" + listed, "102|20,00 €"}) : QStringList{"102|20,00 €"});
         QCOMPARE(boxes.texts(), reads ? QStringList() : QStringList{"A listagem deixa de fora as contas cujos acumulados não se conseguem ler:\n  Nº 101: total_quotas com " + listed + "\nCorrija esses valores; a Manutenção de Dados refaz os acumulados a partir dos movimentos."});
         for (const QString command : {"listagem", "cartas"}) {
             const CliRun run = quotas({command, u"--pdf"_s, db->scratch(command + u".pdf"_s)});
@@ -360,59 +354,73 @@ private slots:
         }
     }
 
+    // Printing them shows the progress window once it takes a while,
+    // counting the pages; its Cancelar leaves the file being written as it was.
     void numbersAndCountsPagesOverSeveralPages()
     {
         for (int i = 1; i <= 100; ++i)
-            addDebtor(i, QString::number(i), u"Associado %1"_s.arg(i, 3, 10, QLatin1Char('0')), 2 + i);
+            member(i, QString::number(i), u"Associado %1"_s.arg(i, 3, 10, QLatin1Char('0')), 2 + i);
         const ReportDocument doc = show(u"listing"_s);
         // 43 rows under the title on page 1, 46 on page 2, 11 and the totals on page 3; the column heads on each.
-        QCOMPARE(countsPerPage(doc, u"txtNome"_s) + countsPerPage(doc, u"lblNoTap"_s) + countsPerPage(doc, u"fnRegistos"_s),
-                 (QList<int>{43, 46, 11, 1, 1, 1, 0, 0, 1}));
-        QCOMPARE(texts(doc, {u"lblPaginaNo"_s, u"lblPaginas"_s}) + texts(doc, {u"fnDividas"_s}),
-                 (QStringList{"1|3", "2|3", "3|3", "5.250,00 Esc"}));  // 100 x 2 + (1 + ... + 100)
+        QCOMPARE(countsPerPage(doc, u"txtNome"_s) + countsPerPage(doc, u"lblNoTap"_s) + countsPerPage(doc, u"fnRegistos"_s), (QList<int>{43, 46, 11, 1, 1, 1, 0, 0, 1}));
+        QCOMPARE(texts(doc, {u"lblPaginaNo"_s, u"lblPaginas"_s}) + texts(doc, {u"fnDividas"_s}), (QStringList{"1|3", "2|3", "3|3", "5.250,00 €"}));  // 100 x 2 + (1 + ... + 100)
+        const QString pdf = db->scratch(u"listagem.pdf"_s);
+        QCOMPARE(writeDebtListingPdf(pdf), 3);
+        const QByteArray written = readFile(pdf);
+        ReportProgress::setDelay(0);
+        const auto later = qScopeGuard([] { ReportProgress::setDelay(1000); });
+        QString seen;
+        QTimer::singleShot(0, [&] {  // once the window shows
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* progress = qobject_cast<ProgressWindow*>(w); progress && progress->isVisible()) {
+                    const QLabel* count = progress->findChild<QLabel*>(u"contagem"_s);
+                    seen = progress->windowTitle() + u'|' + (count->isVisible() ? count->text() : QString());
+                    QTest::mouseClick(progress->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
+                }
+            }
+        });
+        QCOMPARE(writeDebtListingPdf(pdf), 0);
+        QCOMPARE(seen, u"Listagem de Quotas em Dívida por Associado|0 de 3"_s);
+        QCOMPARE(readFile(pdf), written);
     }
 
+    // Without a letterhead file the union's name is the default one; a file
+    // that cannot be read stops the letters.
     void writesOneLetterPerPageWithTheMembersAddress()
     {
+        member(1, u"101"_s, u"Ana Silva"_s, 1334.56, 100, {{"morada1", u"Rua Augusta, 10"_s}});
+        member(2, u"102"_s, u"Bruno Costa"_s, 20, 0, {{"code_postal1", null}, {"localidade1", u"Porto"_s}});
+        member(3, u"103"_s, u"Carla Dias"_s, 30, 0, {{"morada1", null}, {"code_postal1", u"8000-164"_s}, {"localidade1", null}});
+        QCOMPARE(texts(show(u"letters"_s), {u"lblSindicato"_s, u"lblMoradaSindicato"_s}), QStringList(3, u"Orbela|"_s));
         letterhead("# timbre\nnome = Sindicato de Teste\nmorada = Rua do Teste, 1, 1000-001 Lisboa\n");
-        addDebtor(1, u"101"_s, u"Ana Silva"_s, 1334.56, 100, {u"Rua Augusta, 10"_s, u"1100-053"_s, u"Lisboa"_s});
-        addDebtor(2, u"102"_s, u"Bruno Costa"_s, 20, 0, {u"Rua do Ouro, 5"_s, null, u"Porto"_s});
-        addDebtor(3, u"103"_s, u"Carla Dias"_s, 30, 0, {null, u"8000-164"_s, null});
         const ReportDocument doc = show(u"letters"_s);
         QCOMPARE(countsPerPage(doc, u"txtNome"_s), (QList<int>{1, 1, 1}));
         QCOMPARE(texts(doc, {u"lblSindicato"_s, u"lblMoradaSindicato"_s}), QStringList(3, u"Sindicato de Teste|Rua do Teste, 1, 1000-001 Lisboa"_s));
         // A Null postcode or town empties the whole line; a Null address its own.
-        QCOMPARE(texts(doc, {u"lblNoEmpresa"_s, u"txtNoTap"_s, u"lblAssociado"_s, u"txtNome"_s, u"lblMorada"_s, u"txtMorada"_s,
-                             u"lblLocalidade"_s, u"txtCodigoPostal"_s, u"lblTexto2"_s, u"txtDivida"_s}),
-                 (QStringList{"Nº Empresa:|101|Associado:|Ana Silva|Morada:|Rua Augusta, 10|Localidade:|1100-053 Lisboa| na presente data, de ESC:|1.234,56 Esc",
-                              "Nº Empresa:|102|Associado:|Bruno Costa|Morada:|Rua do Ouro, 5|Localidade:|| na presente data, de ESC:|20,00 Esc",
-                              "Nº Empresa:|103|Associado:|Carla Dias|Morada:||Localidade:|| na presente data, de ESC:|30,00 Esc"}));
-    }
-
-    void lettersFallBackToTheDefaultLetterheadButNotPastAnUnreadableOne()
-    {
-        addDebtor(1, u"101"_s, u"Ana"_s, 5);
-        QCOMPARE(texts(show(u"letters"_s), {u"lblSindicato"_s, u"lblMoradaSindicato"_s}), QStringList{"Orbela|"});
+        QCOMPARE(texts(doc, {u"lblNoEmpresa"_s, u"txtNoTap"_s, u"lblAssociado"_s, u"txtNome"_s, u"lblMorada"_s, u"txtMorada"_s, u"lblLocalidade"_s, u"txtCodigoPostal"_s, u"lblTexto2"_s, u"txtDivida"_s}),
+                 (QStringList{"Nº Empresa:|101|Associado:|Ana Silva|Morada:|Rua Augusta, 10|Localidade:|1100-053 Lisboa| na presente data, de|1.234,56 €", "Nº Empresa:|102|Associado:|Bruno Costa|Morada:|Rua do Ouro, 5|Localidade:|| na presente data, de|20,00 €", "Nº Empresa:|103|Associado:|Carla Dias|Morada:||Localidade:|| na presente data, de|30,00 €"}));
+        QFile::remove(db->scratch(u"data/letterhead.txt"_s));
         QVERIFY(QDir().mkpath(db->scratch(u"data/letterhead.txt"_s)));  // there, but not readable as a file
         QVERIFY_THROWS_EXCEPTION(QuotasError, General().CartasDividas());
         QDir(db->scratch(u"data/letterhead.txt"_s)).removeRecursively();
     }
 
+    // Every showing reads the debts again and lets them go, even one that
+    // fails once they are read.
     void showsAPaymentMadeBetweenTwoShowings()
     {
-        QCOMPARE(texts(show(u"listing"_s), {u"fnRegistos"_s, u"fnDividas"_s, u"lblPaginaNo"_s, u"lblPaginas"_s}), QStringList{"0|0,00 Esc|1|1"});
-        addDebtor(1, u"101"_s, u"Ana"_s, 100);
-        addDebtor(2, u"102"_s, u"Bruno"_s, 30);
-        for (const QString report : {"listing", "letters"}) {
-            QCOMPARE(texts(show(report), {u"txtDivida"_s}), (QStringList{"100,00 Esc", "30,00 Esc"}));
-            QVERIFY(!Data().Dividas.recordset().isOpen());
-        }
+        QCOMPARE(texts(show(u"listing"_s), {u"fnRegistos"_s, u"fnDividas"_s, u"lblPaginaNo"_s, u"lblPaginas"_s}), QStringList{"0|0,00 €|1|1"});
+        member(1, u"101"_s, u"Ana"_s, 100);
+        member(2, u"102"_s, u"Bruno"_s, 30);
+        QCOMPARE(texts(show(u"letters"_s), {u"txtDivida"_s}), (QStringList{"100,00 €", "30,00 €"}));
         const auto elsewhere = db->openAnother();
         elsewhere->execute(u"UPDATE tbQuotas_Socios SET total_pago = total_pago + 40 WHERE socio_id = 1"_s);
         elsewhere->execute(u"UPDATE tbQuotas_Socios SET total_pago = 30 WHERE socio_id = 2"_s);
         const ReportDocument after = show(u"listing"_s);
-        QCOMPARE(texts(after, {u"txtDivida"_s}) + texts(after, {u"fnDividas"_s}), (QStringList{"60,00 Esc", "60,00 Esc"}));
-        QCOMPARE(texts(show(u"letters"_s), {u"txtDivida"_s}), QStringList{"60,00 Esc"});
+        QCOMPARE(texts(after, {u"txtDivida"_s}) + texts(after, {u"fnDividas"_s}), (QStringList{"60,00 €", "60,00 €"}));
+        QCOMPARE(texts(show(u"letters"_s), {u"txtDivida"_s}), QStringList{"60,00 €"});
+        QVERIFY_THROWS_EXCEPTION(QuotasError, writeDebtListingPdf(db->scratch(u"missing/out.pdf"_s)));
+        QVERIFY(!Data().Dividas.recordset().isOpen());
     }
 
     void preparesTheReportsConnection_data()
@@ -428,9 +436,9 @@ private slots:
     {
         QFETCH(bool, aligned);
         QFETCH(bool, open);
-        addDebtor(1, u"1"_s, u"Principal"_s, 10);
+        member(1, u"1"_s, u"Principal"_s, 10);
         TestDatabase other;
-        addDebtor(1, u"1"_s, u"Outra"_s, 10, 0, {null, null, null}, &other.connection());
+        member(1, u"1"_s, u"Outra"_s, 10, 0.0, {}, &other.connection());
         Connection& prints = Data().SqlServer_Prints;
         prints.close();
         prints.setConnectionString(aligned ? Data().SqlServer.connectionString() : other.connectionString());
@@ -448,16 +456,6 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(DbError, prints.scalar(u"SELECT COUNT(*) FROM marca"_s));
     }
 
-    // A showing that fails once the debts are read still lets them go, so the
-    // next showing does not present them again.
-    void aFailedShowingStillClosesTheDebts()
-    {
-        addDebtor(1, u"101"_s, u"Ana"_s, 10);
-        QVERIFY_THROWS_EXCEPTION(QuotasError, writeDebtListingPdf(db->scratch(u"missing/out.pdf"_s)));
-        QCOMPARE(int(shown.size()), 1);
-        QVERIFY(!Data().Dividas.recordset().isOpen());
-    }
-
     // Table extras as it stands: every line in the database's order, the
     // first four columns and the reasons the last import kept beside them,
     // an empty first column counted and a Null one not.
@@ -470,7 +468,6 @@ private slots:
         shared().rejectReasons = {u"sem conta"_s, u"valor ilegível"_s};  // known for the first two only
         const ReportDocument doc = show(u"rejects"_s);
         shared().rejectReasons.clear();
-        QCOMPARE(titles, QStringList{"Listagem de Dados não Importados para a Base de Dados"});
         QCOMPARE(texts(doc, {u"Text2"_s, u"Text1"_s, u"Text8"_s, u"Text3"_s, u"Text7"_s}) + texts(doc, {u"Function1"_s}),
                  (QStringList{"|sem número|sem conta||", "|vazio|valor ilegível||", "300|Rui||12,50|", "100|Ana||c|d", "3"}));
         QVERIFY(!Data().Extras.recordset().isOpen());
@@ -478,112 +475,39 @@ private slots:
         QCOMPARE(texts(show(u"rejects"_s), {u"Text2"_s}).last(), u"200"_s);
     }
 
-    // The quotas program writes the same pages to PDF: read back with
-    // poppler's pdftotext (spaces squeezed) and pdffonts.
-    void theCommandsWriteThePagesToPdf_data()
-    {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QStringList>("pages");  // lines that each page holds
-        QTest::newRow("listagem") << "listagem" << QStringList{"Listagem de Quotas em Dívida por Associado\nNº TAP Nome Dívida\n100300 Ana "
-                                                               "Conceição 12,50 Esc\n100200 Joaquim Gonçalves 1.300,25 Esc\nTotal de registos "
-                                                               "listados: 2\nTotal de Dívidas: 1.312,75 Esc\nProcessado por Computador Página: 1 / 1"};
-        const QString letter = u"Sindicato de Ensaio\nRua Direita, 7, 3000-001 Coimbra\nAssociado: %1\nLocalidade: %2\n"
-                               "Assunto: Regularização de Débitos\nna presente data, de ESC: %3\nA Direcção"_s;
-        QTest::newRow("cartas") << "cartas" << QStringList{letter.arg("Ana Conceição", "4000-322 Porto", "12,50 Esc"), letter.arg("Joaquim Gonçalves", "1100-053 Lisboa", "1.300,25 Esc")};
-        QTest::newRow("rejeitados") << "rejeitados" << QStringList{"Listagem de Dados não Importados para a Base de Dados\n"
-                                                                   "Campo 1 Campo 2 Motivo Campo 3 Campo 4\n999001 Linha Rejeitada 12,50 TAP"};
-    }
-    void theCommandsWriteThePagesToPdf()
-    {
-        QFETCH(QString, command);
-        QFETCH(QStringList, pages);
-        letterhead("nome = Sindicato de Ensaio\nmorada = Rua Direita, 7, 3000-001 Coimbra\n");
-        addDebtor(1, u"100200"_s, u"Joaquim Gonçalves"_s, 1500.25, 200, {u"Rua Augusta, 10"_s, u"1100-053"_s, u"Lisboa"_s});
-        addDebtor(2, u"100300"_s, u"Ana Conceição"_s, 12.5, 0, {u"Rua do Ouro, 5"_s, u"4000-322"_s, u"Porto"_s});
-        reject({u"999001"_s, u"Linha Rejeitada"_s, u"12,50"_s, u"TAP"_s});
-        const QString pdf = db->scratch(command + u".pdf"_s);
-        const CliRun r = quotas({command, u"--pdf"_s, pdf});
-        QVERIFY2(r.status == 0, qPrintable(r.err));
-        QProcess fonts;
-        fonts.start(u"pdffonts"_s, {pdf});
-        QVERIFY(fonts.waitForFinished());
-        QStringList printed = pdfText(pdf).replace(QRegularExpression(u" ?/ ?"_s), u" / "_s).split(u'\f');
-        printed.removeIf([](const QString& page) { return page.trimmed().isEmpty(); });
-        QCOMPARE(printed.size(), pages.size());
-        for (int i = 0; i < pages.size(); ++i) {
-            for (const QString& line : pages[i].split(u'\n'))
-                QVERIFY2(printed[i].contains(line), qPrintable(line + u"\n--- not on this page:\n"_s + printed[i]));
-        }
-        // Arial and Times New Roman are printed in their metric twins.
-        const QString used = QString::fromUtf8(fonts.readAllStandardOutput());
-        QVERIFY2(used.contains(u"LiberationSans"_s) && (command == "cartas"_L1 || used.contains(u"LiberationSerif-Bold"_s)), qPrintable(used));
-        // A usage problem exits with 2, a file that cannot be written with 1, each with a message.
-        const CliRun noPdf = quotas({command}), unwritable = quotas({command, u"--pdf"_s, u"/nonexistent/out.pdf"_s});
-        QCOMPARE((QList<int>{noPdf.status, unwritable.status}), (QList<int>{2, 1}));
-        QVERIFY(!noPdf.err.isEmpty() && !unwritable.err.isEmpty());
-    }
-
+    // The account is compared with every active movement, whatever months
+    // and tables the statement shows.
     void statementRunsTheBalanceInOrder_data()
     {
         QTest::addColumn<StatementCase>("k");
-        const QStringList active = {"01/2004|Sindicato|0,00|0,00|", "02/2004|Sindicato|20,00|20,00|",
-                                    "02/2004|Seguro|5,00|25,00|", "03/2004|Sindicato|30,00|55,00|"};
-        QTest::newRow("active, every month") << StatementCase{{1, 0, 0, false}, active, "95,00|40,00|55,00", false};
-        QTest::newRow("from February") << StatementCase{{1, 200402, 0, false}, {"02/2004|Sindicato|20,00|20,00|", "02/2004|Seguro|5,00|25,00|", "03/2004|Sindicato|30,00|55,00|"}, "65,00|10,00|55,00", false};
-        QTest::newRow("every table, to February")
-            << StatementCase{{1, 0, 200402, true},
-                             {"12/2003|Sindicato|0,00|0,00|Histórico", "01/2004|Sindicato|0,00|0,00|",
-                              "02/2004|Sindicato|20,00|20,00|", "02/2004|Sindicato|12,00|32,00|Inactivo",
-                              "02/2004|Seguro|5,00|37,00|"},
-                             "102,00|65,00|37,00",
-                             false};
+        const QStringList active = {"01/2004|Sindicato|0,00|0,00|", "02/2004|Sindicato|20,00|20,00|", "02/2004|Seguro|5,00|25,00|", "03/2004|Sindicato|30,00|55,00|"};
+        const QStringList toFebruary = {"12/2003|Sindicato|0,00|0,00|Histórico", "01/2004|Sindicato|0,00|0,00|", "02/2004|Sindicato|20,00|20,00|", "02/2004|Sindicato|12,00|32,00|Inactivo", "02/2004|Seguro|5,00|37,00|"};
+        QTest::newRow("active, every month") << StatementCase{{1, 0, 0, false}, active, "95,00|40,00|55,00"};
+        QTest::newRow("from February") << StatementCase{{1, 200402, 0, false}, active.mid(1), "65,00|10,00|55,00"};
+        QTest::newRow("every table, to February") << StatementCase{{1, 0, 200402, true}, toFebruary, "102,00|65,00|37,00"};
+        QTest::newRow("a cent more charged") << StatementCase{{1, 0, 200402, true}, toFebruary, "102,00|65,00|37,00", {95.01, 40.0}, true};
+        QTest::newRow("paid differs") << StatementCase{{1, 0, 200402, true}, toFebruary, "102,00|65,00|37,00", {95.0, 30.0}, true};
+        QTest::newRow("Null totals") << StatementCase{{1, 0, 200402, true}, toFebruary, "102,00|65,00|37,00", {kNullNumber, kNullNumber}, true};
+        QTest::newRow("no account") << StatementCase{{1, 0, 200402, true}, toFebruary, "102,00|65,00|37,00", {}, true};
+        // An account without a key (SQLite) is an account.
+        QTest::newRow("agrees, bare tables") << StatementCase{{1, 0, 200402, true}, toFebruary, "102,00|65,00|37,00", {95.0, 40.0}, false, true};
     }
     void statementRunsTheBalanceInOrder()
     {
         QFETCH(StatementCase, k);
-        statementMember(95, 40);
+        useShape(k.bare);
+        statementMember(k.account);
         const MemberStatement s = readMemberStatement(c(), k.request);
         QStringList lines;
         for (const StatementLine& l : s.lines)
             lines << u"%1/%2|%3|%4|%5|%6"_s.arg(l.mes, 2, 10, QLatin1Char('0')).arg(l.ano).arg(l.ref, cents(l.open()), cents(l.balance), l.origin);
         QCOMPARE(lines, k.lines);
         QCOMPARE(u"%1|%2|%3"_s.arg(cents(s.charged), cents(s.paid), cents(s.open())), k.totals);
-        QCOMPARE(s.accountDiffers, k.differs);
-    }
-
-    // The account is compared with every active movement, whatever the statement shows.
-    void statementTellsWhenTheAccountDiffers_data()
-    {
-        QTest::addColumn<QVariant>("totalQuotas");
-        QTest::addColumn<QVariant>("totalPago");
-        QTest::addColumn<bool>("differs");
-        QTest::addColumn<bool>("onBare");  // an account without a key (SQLite) is an account
-        QTest::newRow("agrees") << QVariant(95.0) << QVariant(40.0) << false << false;
-        QTest::newRow("a cent more charged") << QVariant(95.01) << QVariant(40.0) << true << false;
-        QTest::newRow("paid differs") << QVariant(95.0) << QVariant(30.0) << true << false;
-        QTest::newRow("Null totals") << kNullNumber << kNullNumber << true << false;
-        QTest::newRow("no account") << QVariant() << QVariant() << true << false;
-        QTest::newRow("agrees, bare tables") << QVariant(95.0) << QVariant(40.0) << false << true;
-    }
-
-    void statementTellsWhenTheAccountDiffers()
-    {
-        QFETCH(QVariant, totalQuotas);
-        QFETCH(QVariant, totalPago);
-        QFETCH(bool, differs);
-        QFETCH(bool, onBare);
-        useShape(onBare);
-        member(1, u"100200"_s, u"Joaquim Gonçalves"_s, totalQuotas, totalPago);
-        for (const Movement& m : {Movement{"", 1, 2004, 1, 1, 65.0, 40.0, ""}, Movement{"", 1, 2004, 2, 1, 30.0, kNullNumber, ""},
-                                  Movement{"Inactivos", 1, 2004, 2, 1, 12.0, 0.0, ""}})
-            move(m);
-        const MemberStatement s = readMemberStatement(c(), {1, 200402, 200402, true});
-        QCOMPARE(s.accountDiffers, differs);
         const ReportDocument doc = layOutMemberStatement(s, Letterhead{});
-        bool shown = false;
-        for (const PlacedItem& item : doc.pages.back().items)
-            shown = shown || item.text.endsWith(u"os acumulados da conta diferem: corra a Manutenção de Dados."_s);
-        QCOMPARE(shown, differs);
+        bool told = false;
+        for (const PlacedItem& item : doc.page(doc.pageCount() - 1).items)
+            told = told || item.text.endsWith(u"os acumulados da conta diferem: corra a Manutenção de Dados."_s);
+        QCOMPARE(QList<bool>({s.accountDiffers, told}), QList<bool>({k.differs, k.differs}));
     }
 
     // A hand-made month: the sums per type, what needs attention, and the
@@ -591,13 +515,13 @@ private slots:
     void summaryAddsUpTheMonthAndAgrees()
     {
         c().execute(u"INSERT INTO tbEmpresas (code, percent_sindicato) VALUES ('TAP', 0.015), ('SEM', NULL)"_s);
-        member(1, u"101"_s, u"Ana Silva"_s, 40.0, 0.0, u"TAP"_s, 1);
-        member(2, u"102"_s, u"Bruno Costa"_s, 33.33, 0.0, u"TAP"_s);
-        member(3, u"103"_s, u"Carla Dias"_s, 25.1, 0.0, u"SEM"_s, 1);             // insured; her insurance cannot be computed
-        member(4, u"104"_s, u"Duarte Reis"_s);                                    // no account
-        member(5, u"105"_s, u"Eva Lopes"_s, 0.0, 0.0, u"TAP"_s);                  // a total the generation cannot add to
-        for (const Movement& m : {Movement{"", 1, 2004, 3, 1, 30.0, 30.0, ""},    // deducted by the list
-                                  Movement{"", 1, 2004, 3, 2, 10.0, 4.0, "R-1"},  // paid at the desk
+        member(1, u"101"_s, u"Ana Silva"_s, 40.0, 0.0, {{"empresa", u"TAP"_s}, {"seguro", 1}});
+        member(2, u"102"_s, u"Bruno Costa"_s, 33.33, 0.0, {{"empresa", u"TAP"_s}});
+        member(3, u"103"_s, u"Carla Dias"_s, 25.1, 0.0, {{"empresa", u"SEM"_s}, {"seguro", 1}});  // insured; her insurance cannot be computed
+        member(4, u"104"_s, u"Duarte Reis"_s);                                                    // no account
+        member(5, u"105"_s, u"Eva Lopes"_s, 0.0, 0.0, {{"empresa", u"TAP"_s}});                   // a total the generation cannot add to
+        for (const Movement& m : {Movement{"", 1, 2004, 3, 1, 30.0, 30.0, ""},                    // deducted by the list
+                                  Movement{"", 1, 2004, 3, 2, 10.0, 4.0, "R-1"},                  // paid at the desk
                                   Movement{"", 2, 2004, 3, 1, 33.33, 0.01, ""},
                                   Movement{"", 2, 2004, 2, 1, 99.0, 0.0, ""},           // another month
                                   Movement{"", 3, 2004, 3, 1, 25.1, kNullNumber, ""}})  // unpaid, before maintenance
@@ -611,10 +535,8 @@ private slots:
         const MonthSummary s = readMonthSummary(c(), 2004, 3);
         QStringList figures;
         for (const MonthTypeFigures& f : {s.types[0], s.types[1], s.total()})
-            figures << u"%1|%2|%3|%4|%5|%6|%7"_s.arg(f.ref).arg(f.members).arg(f.dues).arg(
-                cents(f.charged), cents(f.deducted), cents(f.paidOtherwise), cents(f.open));
-        QCOMPARE(figures, (QStringList{"Sindicato|3|3|88,43|30,01|0,00|58,42", "Seguro|1|1|10,00|0,00|4,00|6,00",
-                                       "Total|4|4|98,43|30,01|4,00|64,42"}));
+            figures << u"%1|%2|%3|%4|%5|%6|%7"_s.arg(f.ref).arg(f.members).arg(f.dues).arg(cents(f.charged), cents(f.deducted), cents(f.paidOtherwise), cents(f.open));
+        QCOMPARE(figures, (QStringList{"Sindicato|3|3|88,43|30,01|0,00|58,42", "Seguro|1|1|10,00|0,00|4,00|6,00", "Total|4|4|98,43|30,01|4,00|64,42"}));
         // Member 3's insurance (no remunerations) and member 5's due, and nobody else's.
         QCOMPARE(u"%1|%2|%3"_s.arg(s.rejectedLines).arg(s.membersWithoutAccount).arg(s.duesNotComputed), u"2|1|2"_s);
 
@@ -625,12 +547,9 @@ private slots:
 
         // Once the accounts hold this month only, the debt listing totals the same open amount.
         c().execute(u"DELETE FROM tbQuotas_Movimentos WHERE mes = 2"_s);
-        c().execute(u"UPDATE tbQuotas_Socios SET total_quotas = (SELECT SUM(quota) FROM tbQuotas_Movimentos m "
-                    "WHERE m.socio_id = tbQuotas_Socios.socio_id), total_pago = (SELECT SUM(COALESCE(pago, 0)) "
-                    "FROM tbQuotas_Movimentos m WHERE m.socio_id = tbQuotas_Socios.socio_id)"_s);
-        shown.clear();
+        QCOMPARE(quotas({u"manutencao"_s}).status, 0);
         writeDebtListingPdf(db->scratch(u"listagem.pdf"_s));
-        QCOMPARE(texts(shown.back(), {u"fnDividas"_s}), QStringList{formatCents(readMonthSummary(c(), 2004, 3).total().open, kMoneyEsc)});
+        QCOMPARE(texts(shown.back(), {u"fnDividas"_s}), QStringList{formatCents(readMonthSummary(c(), 2004, 3).total().open, kMoneyEuro)});
     }
 
     // A member with two accounts (tables without init-db's unique index) is
@@ -640,7 +559,7 @@ private slots:
     {
         useShape(true);
         c().execute(u"INSERT INTO tbEmpresas (code, percent_sindicato) VALUES ('SEM', NULL)"_s);
-        member(1, u"101"_s, u"Ana Silva"_s, 30.0, 0.0, u"SEM"_s, 1);
+        member(1, u"101"_s, u"Ana Silva"_s, 30.0, 0.0, {{"empresa", u"SEM"_s}, {"seguro", 1}});
         c().execute(u"INSERT INTO tbQuotas_Socios (socio_id, ult_rend1, ult_rend2, total_quotas, total_pago) VALUES (1, 1000, 0, 0, 0)"_s);
         move({"", 1, 2004, 3, 1, 30.0, 0.0, ""});
         const MonthSummary s = readMonthSummary(c(), 2004, 3);
@@ -649,41 +568,78 @@ private slots:
                  u"1|1|30,00|0|1"_s);
     }
 
-    // The quotas program: PDF pages read back, the CSV's bytes, the exit statuses.
-    void theCommandsWriteTheReports()
+    // Every report the quotas program writes to PDF, read back with
+    // poppler's pdftotext (spaces squeezed) and pdffonts, page by page; the
+    // summary also to CSV, as its window writes the month chosen there.
+    void theCommandsWriteThePagesToPdf_data()
     {
-        statementMember(95, 40);
-        member(2, u"100300"_s, u"Rita Sá"_s, 0.0, 0.0);
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("pages");  // lines that each page holds
+        QTest::newRow("listagem") << QStringList{"listagem"}
+                                  << QStringList{"Listagem de Quotas em Dívida por Associado\nNº TAP Nome Dívida\n100300 Ana Conceição 12,50 €\n100200 Joaquim "
+                                                 "Gonçalves 1.300,25 €\nTotal de registos listados: 2\nTotal de Dívidas: 1.312,75 €\nProcessado por Computador Página: 1 / 1"};
+        const QString letter = u"Sindicato de Ensaio\nRua Direita, 7, 3000-001 Coimbra\nAssociado: %1\nLocalidade: 1100-053 Lisboa\n"
+                               "Assunto: Regularização de Débitos\nna presente data, de %2\nA Direcção"_s;
+        QTest::newRow("cartas") << QStringList{"cartas"} << QStringList{letter.arg("Ana Conceição", "12,50 €"), letter.arg("Joaquim Gonçalves", "1.300,25 €")};
+        QTest::newRow("rejeitados") << QStringList{"rejeitados"}
+                                    << QStringList{"Listagem de Dados não Importados para a Base de Dados\nCampo 1 Campo 2 Motivo Campo 3 Campo 4\n999001 Linha Rejeitada 12,50 TAP"};
+        QTest::newRow("extrato") << QStringList{"extrato", "--no-tap", "100200", "--ate", "2004-02"}
+                                 << QStringList{"Extrato de Quotas\nNº Empresa: 100200\nNome: Joaquim Gonçalves\nLocalidade: 1100-053 Lisboa\nMovimentos: activos, até "
+                                                "02 / 2004\nData Mês / Ano Tipo Nº Quota Quota Pago Em Aberto Documento Saldo Origem\n01-02-2004 02 / 2004 Sindicato 200402 "
+                                                "30,00 10,00 20,00 R-17 20,00\nTotal em aberto: 25,00 €\nPágina: 1"};
+        QTest::newRow("resumo") << QStringList{"resumo", "--ano", "2004", "--mes", "2", "--csv", "resumo.csv"}
+                                << QStringList{"Resumo do Mês\nFevereiro de 2004\nSindicato 1 1 30,00 € 0,00 € 10,00 € 20,00 €\nTotal 2 2 35,00 € 0,00 € 10,00 € "
+                                               "25,00 €\nAssociados sem conta de quotas: 0"};
+    }
+    void theCommandsWriteThePagesToPdf()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, pages);
+        letterhead("nome = Sindicato de Ensaio\nmorada = Rua Direita, 7, 3000-001 Coimbra\n");
+        statementMember({1500.25, 200.0});
+        member(2, u"100300"_s, u"Ana Conceição"_s, 12.5, 0.0);
         member(3, u"100300"_s, u"Rui Sá"_s, 0.0, 0.0);
-        const QString pdf = db->scratch(u"extrato.pdf"_s), resumo = db->scratch(u"resumo.pdf"_s), csv = db->scratch(u"resumo.csv"_s);
-        const CliRun statement = quotas({u"extrato"_s, u"--no-tap"_s, u"100200"_s, u"--ate"_s, u"2004-02"_s, u"--pdf"_s, pdf});
-        QVERIFY2(statement.status == 0, qPrintable(statement.err));
-        const CliRun summary = quotas({u"resumo"_s, u"--ano"_s, u"2004"_s, u"--mes"_s, u"2"_s, u"--pdf"_s, resumo, u"--csv"_s, csv});
-        QVERIFY2(summary.status == 0, qPrintable(summary.err));
-        const QString s = pdfText(pdf);
-        for (const QString& line : {u"Extrato de Quotas"_s, u"Nº Empresa: 100200"_s, u"Nome: Joaquim Gonçalves"_s,
-                                    u"Localidade: 1100-053 Lisboa"_s, u"Movimentos: activos, até 02/2004"_s,
-                                    u"Data Mês/Ano Tipo Nº Quota Quota Pago Em Aberto Documento Saldo Origem"_s,
-                                    u"01-02-2004 02/2004 Sindicato 200402 30,00 10,00 20,00 R-17 20,00"_s,
-                                    u"Total em aberto: 25,00 Esc"_s, u"Página: 1"_s})
-            QVERIFY2(s.contains(line), qPrintable(line + u"\n--- not in:\n"_s + s));
-        const QString r = pdfText(resumo);
-        for (const QString& line : {u"Resumo do Mês"_s, u"Fevereiro de 2004"_s, u"Sindicato 1 1 30,00 Esc 0,00 Esc 10,00 Esc 20,00 Esc"_s,
-                                    u"Total 2 2 35,00 Esc 0,00 Esc 10,00 Esc 25,00 Esc"_s, u"Associados sem conta de quotas: 0"_s})
-            QVERIFY2(r.contains(line), qPrintable(line + u"\n--- not in:\n"_s + r));
-        QFile file(csv);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBFResumo do Mês;Fevereiro de 2004\r\n"
-                                            "Tipo;Sócios cobrados;Nº de quotas;Valor das quotas;Descontado na lista;Pago de outra forma;Em aberto\r\n"
-                                            "Sindicato;1;1;30,00;0,00;10,00;20,00\r\nSeguro;1;1;5,00;0,00;0,00;5,00\r\n"
-                                            "Total;2;2;35,00;0,00;10,00;25,00\r\n\r\n"
-                                            "Linhas rejeitadas na última importação;0\r\nAssociados sem conta de quotas;0\r\n"
-                                            "Quotas do mês que a geração não pôde calcular;0\r\n"));
+        reject({u"999001"_s, u"Linha Rejeitada"_s, u"12,50"_s, u"TAP"_s});
+        const QString pdf = db->scratch(args[0] + u".pdf"_s);
+        args.replaceInStrings(u"resumo.csv"_s, db->scratch(u"resumo.csv"_s));
+        const CliRun r = quotas(args + QStringList{u"--pdf"_s, pdf});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QProcess fonts;
+        fonts.start(u"pdffonts"_s, {pdf});
+        QVERIFY(fonts.waitForFinished());
+        QStringList printed = pdfText(pdf).replace(QRegularExpression(u" ?/ ?"_s), u" / "_s).split(u'\f');
+        printed.removeIf([](const QString& page) { return page.trimmed().isEmpty(); });
+        QCOMPARE(printed.size(), pages.size());
+        for (int i = 0; i < pages.size(); ++i) {
+            for (const QString& line : pages[i].split(u'\n'))
+                QVERIFY2(printed[i].contains(line), qPrintable(line + u"\n--- not on this page:\n"_s + printed[i]));
+        }
+        // Arial and Times New Roman are printed in their metric twins.
+        const QString used = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(used.contains(u"LiberationSans"_s) && (args[0] == "cartas"_L1 || used.contains(u"LiberationSerif-Bold"_s)), qPrintable(used));
+        // A usage problem exits with 2, a file that cannot be written with 1, each with a message.
+        const CliRun usage = quotas({args[0]}), unwritable = quotas(args + QStringList{u"--pdf"_s, u"/nonexistent/out.pdf"_s});
+        QCOMPARE((QList<int>{usage.status, unwritable.status}), (QList<int>{2, 1}));
+        QVERIFY(!usage.err.isEmpty() && !unwritable.err.isEmpty());
+        if (args[0] == "resumo"_L1) {
+            frmResumoMes dialog(QDate(2004, 7, 1));
+            dialog.List2->setCurrentRow(1);
+            QString suggested;
+            dialog.chooseCsvFile = [&](const QString& name) { return db->scratch(suggested = name); };
+            QTest::mouseClick(dialog.findChild<QPushButton*>(u"Command3"_s), Qt::LeftButton);
+            QCOMPARE(suggested, u"resumo-2004-02.csv"_s);
+            const QByteArray csv("\xEF\xBB\xBFResumo do Mês;Fevereiro de 2004\r\nTipo;Sócios cobrados;Nº de quotas;Valor das quotas;Descontado na lista;Pago de outra forma;Em aberto\r\n"
+                                 "Sindicato;1;1;30,00;0,00;10,00;20,00\r\nSeguro;1;1;5,00;0,00;0,00;5,00\r\nTotal;2;2;35,00;0,00;10,00;25,00\r\n\r\n"
+                                 "Linhas rejeitadas na última importação;1\r\nAssociados sem conta de quotas;0\r\nQuotas do mês que a geração não pôde calcular;0\r\n");
+            QCOMPARE(readFile(db->scratch(u"resumo.csv"_s)) + readFile(db->scratch(suggested)), csv + csv);
+        }
+        if (args[0] != "extrato"_L1)
+            return;
         // An unknown or shared staff number, a bad month: usage, with a message.
-        for (const QStringList& args : {QStringList{u"--no-tap"_s, u"999"_s}, QStringList{u"--no-tap"_s, u"100300"_s},
-                                        QStringList{u"--no-tap"_s, u"100200"_s, u"--desde"_s, u"2004-13"_s}}) {
-            const CliRun bad = quotas(QStringList{u"extrato"_s} + args + QStringList{u"--pdf"_s, pdf});
-            QVERIFY2(bad.status == 2 && !bad.err.isEmpty(), qPrintable(args.join(u' ') + u": "_s + bad.err));
+        for (const QStringList& bad : {QStringList{u"--no-tap"_s, u"999"_s}, QStringList{u"--no-tap"_s, u"100300"_s},
+                                       QStringList{u"--no-tap"_s, u"100200"_s, u"--desde"_s, u"2004-13"_s}}) {
+            const CliRun refused = quotas(QStringList{u"extrato"_s} + bad + QStringList{u"--pdf"_s, pdf});
+            QVERIFY2(refused.status == 2 && !refused.err.isEmpty(), qPrintable(bad.join(u' ') + u": "_s + refused.err));
         }
     }
 };

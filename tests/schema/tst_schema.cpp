@@ -128,7 +128,7 @@ private slots:
         for (int run = 0; run < 2; ++run) {
             const CliRun done = quotas({"manutencao"});
             QCOMPARE(done.status, 3);
-            QVERIFY2(done.out.contains("1 movimentos sem associado"), qPrintable(done.out));
+            QVERIFY2(done.out.contains("Movimentos sem associado (fora dos acumulados): 1"), qPrintable(done.out));
             after << (rows(totals) + rows("SELECT COUNT(*) FROM tbQuotas_Socios_Inactivos")).join(u' ');
         }
         QCOMPARE(after, QStringList(2, "1|30|15 2|12|0 3|15.01|0 4|10|0 5|20.5|5 6|15|0 7|15|0 8|15|0 9|15|0 1"));

@@ -49,7 +49,7 @@ const QStringList& headers()
 QString dryRunTotals(const ImportVerdicts& v)
 {
     using K = ImportVerdict::Kind;
-    return QStringLiteral("A registar: %1 linha(s), %2 Esc; a deixar (já registadas): %3; a rejeitar: %4.")
+    return QStringLiteral("A registar: %1 linha(s), %2 €; a deixar (já registadas): %3; a rejeitar: %4.")
         .arg(v.count(K::Post))
         .arg(amount(v.postedCents()))
         .arg(v.count(K::LeaveAlone))

@@ -708,7 +708,7 @@ private slots:
         QCOMPARE(QString::number(r.status) + u'|' + QString::number(out.size()), u"3|9"_s);
         QCOMPARE(out[0], u"2\t101\tregistar\t10,00\t0,00\t8,00\t8,00\t"_s);
         QCOMPARE(out[5], u"11\t105\trejeitar\t10,00\t0,00\t\t\tvalor ilegível"_s);
-        QCOMPARE(out[8], u"A registar: 2 linha(s), 15,50 Esc; a deixar (já registadas): 3; a rejeitar: 3."_s);
+        QCOMPARE(out[8], u"A registar: 2 linha(s), 15,50 €; a deixar (já registadas): 3; a rejeitar: 3."_s);
         QCOMPARE(everything(), before);
         QVERIFY(boxes.shown.isEmpty());
         // The import that follows does line for line what the dry run said.

@@ -3,29 +3,14 @@
 #include "cli/password_input.h"
 #include "component/shared_objects.h"
 #include "platform/connection.h"
+#include "platform/engine_errors.h"
 #include "schema/copy_installation.h"
 #include "schema/schema.h"
 #include "settings/login.h"
 
-#include <QRegularExpression>
 #include <cstdio>
 
 namespace quotas::cli {
-
-namespace {
-
-// Quoted for a POSIX shell, so the printed command can be pasted as it is.
-QString shellWord(const QString& text)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.,:/@%+=-]+$"));
-    if (plain.match(text).hasMatch())
-        return text;
-    QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
-}  // namespace
 
 // Copies the installation in use to a PostgreSQL database; the settings are
 // left pointing where they were until the printed command is run.

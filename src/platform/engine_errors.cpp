@@ -36,17 +36,6 @@ enum SqliteCode {
 // A trigger's RAISE(ABORT, '...'): the database's own words.
 constexpr int kConstraintTrigger = Constraint | (7 << 8);
 
-// A path as the administrator types it in a shell.
-QString shellWord(const QString& text)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+:,@%=-]+$"));
-    if (plain.match(text).hasMatch())
-        return text;
-    QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
 QString accountName(uid_t uid)
 {
     const passwd* account = ::getpwuid(uid);
@@ -362,6 +351,16 @@ QString serverOpenFailure(const ConnectionTarget& target, const EngineError& err
 }
 
 }  // namespace
+
+QString shellWord(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+:,@%=-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
 
 bool meansConnectionLost(const QString& sqlstate)
 {

@@ -30,6 +30,10 @@ QString explainEngineError(const ConnectionTarget& target, const EngineError& er
 // certificate is not for its name.
 QString explainOpenFailure(const ConnectionTarget& target, const EngineError& error);
 
+// A path or a word as the administrator types it in a shell: as it is when
+// nothing in it needs quoting, else between single quotes.
+QString shellWord(const QString& text);
+
 // An SQLite file that is not there, with the command that creates it.
 QString missingDatabaseFile(const QString& file);
 

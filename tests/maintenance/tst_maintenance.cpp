@@ -139,32 +139,21 @@ Q_DECLARE_METATYPE(CliCase)
 class MaintenanceTest : public QObject, DatabaseFixture {
     Q_OBJECT
 
-    // The tables as installations made by hand have them (no key, no index,
-    // Null keys on SQLite, money in floating point), beside the schema's.
-    std::unique_ptr<TestDatabase> other;
-    bool bare = false;
-
     // The run works on that shape from here on, on empty tables.
     void useShape(bool wanted)
     {
-        if (wanted != bare)
-            std::swap(db, other);
-        bare = wanted;
-        db->clear();
+        DatabaseFixture::useShape(wanted);
         failUpdates(c(), kTable["SA"]);
         failUpdates(c(), kTable["A"]);
-        db->login();
-        registry = db->useAsSettings();
     }
 
 private slots:
     void initTestCase()
     {
-        other = std::make_unique<TestDatabase>(engineUnderTest(), TestDatabase::Shape::Bare);
-        openDatabase();
+        openBothShapes();
         // The Null repair rewrites only rows that hold a Null: rewriting any
         // other movement, on any run, fails the run.
-        for (TestDatabase* t : {db.get(), other.get()})
+        for (TestDatabase* t : {db.get(), otherShape.get()})
             for (const QString key : {"A", "I", "H"})
                 failUpdates(t->connection(), kTable[key], QStringLiteral("OLD.rend1 IS NOT NULL AND OLD.rend2 IS NOT NULL AND OLD.quota IS NOT NULL AND OLD.pago IS NOT NULL"), QStringLiteral("clean"));
     }

@@ -128,20 +128,6 @@ class ReportsTest : public QObject, DatabaseFixture {
     Q_OBJECT
 
     std::vector<ReportDocument> shown;
-    // The tables as installations made by hand have them (no key, no index,
-    // Null keys on SQLite, money in floating point), swapped in for a test.
-    std::unique_ptr<TestDatabase> other;
-    bool bare = false;
-
-    void useShape(bool wanted)
-    {
-        if (wanted != bare)
-            std::swap(db, other);
-        bare = wanted;
-        db->clear();
-        db->login();
-        registry = db->useAsSettings();
-    }
 
     void reject(QVariantList fields)
     {
@@ -213,8 +199,7 @@ class ReportsTest : public QObject, DatabaseFixture {
 private slots:
     void initTestCase()
     {
-        other = std::make_unique<TestDatabase>(engineUnderTest(), TestDatabase::Shape::Bare);
-        openDatabase();
+        openBothShapes();
         Report::setObserver([this](const ReportDocument& doc) { shown.push_back(doc); });
         qputenv("QUOTAS_DATA_DIR", db->scratch(u"data"_s).toUtf8());
         QDir().mkpath(db->scratch(u"data"_s));

@@ -16,6 +16,22 @@ void DatabaseFixture::openDatabase()
     registry = db->useAsSettings();
 }
 
+void DatabaseFixture::openBothShapes()
+{
+    otherShape = std::make_unique<TestDatabase>(engineUnderTest(), TestDatabase::Shape::Bare);
+    openDatabase();
+}
+
+void DatabaseFixture::useShape(bool wanted)
+{
+    if (wanted != bare)
+        std::swap(db, otherShape);
+    bare = wanted;
+    db->clear();
+    db->login();
+    registry = db->useAsSettings();
+}
+
 QStringList DatabaseFixture::everything()
 {
     QStringList all;

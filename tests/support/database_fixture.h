@@ -17,6 +17,15 @@ protected:
     QString registry;
 
     void openDatabase();
+
+    // The tables as installations made by hand have them (no key, no index,
+    // Null keys on SQLite, money in floating point), opened beside the
+    // schema's by openBothShapes(); useShape() makes one of them the test's
+    // database from there on, emptied and logged in.
+    std::unique_ptr<TestDatabase> otherShape;
+    bool bare = false;
+    void openBothShapes();
+    void useShape(bool wanted);
     Connection& c() { return db->connection(); }
     QStringList rows(const QString& sql, const QVariantList& params = {}) { return rowsText(c(), sql, params); }
     CliRun quotas(const QStringList& args) { return runQuotas(registry, args); }

@@ -1,9 +1,10 @@
 # The two commands of a fresh Debian 12 machine: `make run` and `make test`.
-# `make check` adds what CI runs beside the tests: the layout check, clang-tidy
+# `make check` adds what CI runs beside the tests: the floors of the folders
+# (no include runs upward), the source layout, clang-tidy
 # (after `make test`, which makes the compile commands) and the sanitizer build
 # with the fuzz targets. `make package` builds the Debian package of an
 # installation.
-.PHONY: build run test check check-sanitize check-tidy check-format bench package clean
+.PHONY: build run test check check-layout check-sanitize check-tidy check-format bench package clean
 
 build:
 	scripts/setup.sh
@@ -14,7 +15,10 @@ run:
 test:
 	scripts/test.sh
 
-check: check-format check-tidy check-sanitize
+check: check-layout check-format check-tidy check-sanitize
+
+check-layout:
+	scripts/check-layout.sh
 
 check-sanitize:
 	scripts/check-sanitize.sh

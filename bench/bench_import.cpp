@@ -5,7 +5,7 @@
 // INSERT ... SELECT for the rejects, in one transaction.
 
 #include "bench/benchmark.h"
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "import/csv_import_source.h"
 #include "import/csv_reader.h"
 #include "import/processar_importacao.h"

@@ -6,7 +6,7 @@
 // of different commits can be compared by a script.
 
 #include "bench/benchmark.h"
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "platform/errors.h"
 #include "schema/demo_data.h"
 #include "schema/schema.h"

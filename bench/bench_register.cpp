@@ -3,8 +3,8 @@
 // after an action, beside the bound of merely reading its rows.
 
 #include "bench/benchmark.h"
-#include "component/general.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/shared_objects.h"
 #include "host/main_window.h"
 #include "platform/recordset.h"
 #include "platform/transaction.h"

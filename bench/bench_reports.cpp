@@ -4,7 +4,7 @@
 // their rows.
 
 #include "bench/benchmark.h"
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "reports/entry.h"
 #include "support/test_database.h"
 

@@ -3,7 +3,7 @@
 // reading their rows.
 
 #include "bench/benchmark.h"
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "platform/recordset.h"
 #include "platform/transaction.h"
 #include "reports/entry.h"

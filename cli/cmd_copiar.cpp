@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/password_input.h"
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "platform/connection.h"
 #include "platform/engine_errors.h"
 #include "schema/copy_installation.h"

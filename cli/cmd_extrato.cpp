@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "reports/entry.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "import/csv_import_source.h"
 #include "import/dry_run_window.h"
 #include "import/processar_importacao.h"

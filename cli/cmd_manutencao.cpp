@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "maintenance/maintenance_panel.h"
 #include "maintenance/processar_manutencao.h"
 #include "platform/message_boxes.h"

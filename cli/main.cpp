@@ -6,7 +6,7 @@
 #include "cli/console_boxes.h"
 #include "cli/console_progress.h"
 #include "cli/help.h"
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "platform/engine_errors.h"
 #include "platform/portuguese.h"
 #include "settings/settings_location.h"

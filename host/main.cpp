@@ -2,8 +2,8 @@
 // application. It creates General, calls Login, lists the members and calls
 // every method of General from its "Quotas" menu.
 
-#include "component/general.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/shared_objects.h"
 #include "host/main_window.h"
 #include "platform/errors.h"
 #include "platform/engine_errors.h"

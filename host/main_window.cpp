@@ -1,8 +1,8 @@
 #include "host/main_window.h"
 
-#include "component/general.h"
-#include "component/money.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/money.h"
+#include "common/shared_objects.h"
 #include "host/member_register.h"
 #include "platform/errors.h"
 #include "platform/late_binding.h"

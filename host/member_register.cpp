@@ -1,6 +1,6 @@
 #include "host/member_register.h"
 
-#include "component/money.h"
+#include "common/money.h"
 #include "platform/recordset.h"
 
 #include <QFont>

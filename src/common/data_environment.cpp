@@ -1,4 +1,4 @@
-#include "component/data_environment.h"
+#include "common/data_environment.h"
 
 #include "platform/errors.h"
 

@@ -1,4 +1,4 @@
-#include "component/installation.h"
+#include "common/installation.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "component/money.h"
+#include "common/money.h"
 
 #include <algorithm>
 #include <charconv>

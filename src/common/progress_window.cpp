@@ -1,4 +1,4 @@
-#include "component/progress_window.h"
+#include "common/progress_window.h"
 
 #include "platform/components.h"
 

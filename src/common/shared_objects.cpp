@@ -1,4 +1,4 @@
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 
 namespace quotas {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component/data_environment.h"
+#include "common/data_environment.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "component/stored_value.h"
+#include "common/stored_value.h"
 
-#include "component/money.h"
+#include "common/money.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

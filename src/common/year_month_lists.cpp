@@ -1,6 +1,6 @@
-#include "component/year_month_lists.h"
+#include "common/year_month_lists.h"
 
-#include "component/month_names.h"
+#include "common/month_names.h"
 
 #include <QListWidget>
 

@@ -1,6 +1,6 @@
-#include "component/general.h"
+#include "general/general.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "generation/entry.h"
 #include "import/entry.h"
 #include "maintenance/entry.h"

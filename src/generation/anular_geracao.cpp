@@ -1,8 +1,8 @@
 #include "generation/anular_geracao.h"
 
-#include "component/money.h"
-#include "component/month_names.h"
-#include "component/stored_value.h"
+#include "common/money.h"
+#include "common/month_names.h"
+#include "common/stored_value.h"
 #include "generation/generation_outcome.h"
 #include "platform/connection.h"
 #include "platform/statement_rows.h"

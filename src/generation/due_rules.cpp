@@ -1,6 +1,6 @@
 #include "generation/due_rules.h"
 
-#include "component/money.h"
+#include "common/money.h"
 
 namespace quotas {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component/stored_value.h"
+#include "common/stored_value.h"
 
 #include <QDate>
 #include <QString>

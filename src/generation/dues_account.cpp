@@ -1,6 +1,6 @@
 #include "generation/dues_account.h"
 
-#include "component/money.h"
+#include "common/money.h"
 #include "generation/month_sets.h"
 #include "platform/connection.h"
 #include "platform/errors.h"

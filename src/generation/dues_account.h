@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component/stored_value.h"
+#include "common/stored_value.h"
 #include "generation/due_rules.h"
 #include "platform/dialect.h"
 

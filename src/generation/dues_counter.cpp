@@ -1,6 +1,6 @@
 #include "generation/dues_counter.h"
 
-#include "component/stored_value.h"
+#include "common/stored_value.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/statement_rows.h"

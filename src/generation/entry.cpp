@@ -1,6 +1,6 @@
 #include "generation/entry.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "generation/anular_geracao.h"
 #include "generation/frm_anular_geracao.h"
 #include "generation/frm_gerar_quotas.h"

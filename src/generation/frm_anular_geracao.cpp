@@ -1,7 +1,7 @@
 #include "generation/frm_anular_geracao.h"
 
-#include "component/month_names.h"
-#include "component/shared_objects.h"
+#include "common/month_names.h"
+#include "common/shared_objects.h"
 #include "generation/anular_geracao.h"
 #include "generation/member_lookup.h"
 #include "platform/errors.h"

@@ -1,8 +1,8 @@
 #include "generation/frm_gerar_quotas.h"
 #include "platform/dialog_layout.h"
-#include "component/year_month_lists.h"
+#include "common/year_month_lists.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "generation/member_lookup.h"
 #include "generation/processar_quotas.h"
 #include "platform/errors.h"

@@ -1,7 +1,7 @@
 #include "generation/lancar_quota.h"
 
-#include "component/money.h"
-#include "component/stored_value.h"
+#include "common/money.h"
+#include "common/stored_value.h"
 #include "generation/dues_account.h"
 #include "generation/dues_counter.h"
 #include "generation/generation_outcome.h"

@@ -1,6 +1,6 @@
 #include "generation/pipelined_charges.h"
 
-#include "component/money.h"
+#include "common/money.h"
 #include "generation/dues_account.h"
 #include "generation/dues_counter.h"
 #include "platform/connection.h"

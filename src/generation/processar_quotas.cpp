@@ -1,6 +1,6 @@
 #include "generation/processar_quotas.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "generation/dues_account.h"
 #include "generation/dues_counter.h"
 #include "generation/due_rules.h"

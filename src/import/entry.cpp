@@ -1,6 +1,6 @@
 #include "import/entry.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "import/frm_importar_quotas.h"
 
 #include <QApplication>

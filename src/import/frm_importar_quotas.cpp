@@ -1,9 +1,9 @@
 #include "import/frm_importar_quotas.h"
 #include "platform/dialog_layout.h"
-#include "component/month_names.h"
-#include "component/year_month_lists.h"
+#include "common/month_names.h"
+#include "common/year_month_lists.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "import/dry_run_window.h"
 #include "import/processar_importacao.h"
 #include "platform/errors.h"

@@ -1,9 +1,9 @@
 #include "import/processar_importacao.h"
 
-#include "component/money.h"
-#include "component/month_names.h"
-#include "component/shared_objects.h"
-#include "component/stored_value.h"
+#include "common/money.h"
+#include "common/month_names.h"
+#include "common/shared_objects.h"
+#include "common/stored_value.h"
 #include "import/import_recordset.h"
 #include "import/import_verdict.h"
 #include "import/month_dues.h"

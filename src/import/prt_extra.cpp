@@ -1,6 +1,6 @@
 #include "import/prt_extra.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "platform/recordset.h"
 
 namespace quotas {

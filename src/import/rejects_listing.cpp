@@ -1,6 +1,6 @@
 #include "import/rejects_listing.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "import/prt_extra.h"
 #include "reports/report.h"
 

@@ -1,6 +1,6 @@
 #include "maintenance/entry.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "maintenance/frm_manutencao_dados.h"
 
 namespace quotas {

@@ -1,7 +1,7 @@
 #include "maintenance/frm_manutencao_dados.h"
 #include "platform/dialog_layout.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "maintenance/processar_manutencao.h"
 #include "platform/animation.h"
 #include "platform/errors.h"

@@ -1,8 +1,8 @@
 #include "maintenance/processar_manutencao.h"
 
-#include "component/installation.h"
-#include "component/money.h"
-#include "component/stored_value.h"
+#include "common/installation.h"
+#include "common/money.h"
+#include "common/stored_value.h"
 #include "maintenance/maintenance_panel.h"
 #include "platform/components.h"
 #include "platform/connection.h"

@@ -5,8 +5,8 @@
 
 #include "record/frm_quota.h"
 
-#include "component/money.h"
-#include "component/stored_value.h"
+#include "common/money.h"
+#include "common/stored_value.h"
 #include "platform/message_boxes.h"
 #include "platform/recordset.h"
 #include "record/record_text.h"

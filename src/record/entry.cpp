@@ -1,13 +1,13 @@
 #include "record/entry.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "record/frm_quota.h"
 
 #include <QApplication>
 
 namespace quotas {
 
-void showRecordWindow(General& owner, std::shared_ptr<Recordset> rows, const QVariant& pkey, QObject* caller)
+void showRecordWindow(QObject& owner, std::shared_ptr<Recordset> rows, const QVariant& pkey, QObject* caller)
 {
     SharedObjects& objects = shared();
     auto* frm = qobject_cast<FrmQuota*>(objects.frmQuota.data());

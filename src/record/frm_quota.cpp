@@ -1,7 +1,6 @@
 #include "record/frm_quota.h"
 
-#include "component/general.h"
-#include "component/money.h"
+#include "common/money.h"
 #include "platform/errors.h"
 #include "platform/late_binding.h"
 #include "platform/message_boxes.h"
@@ -54,7 +53,7 @@ void FrmQuota::load()
     Text5->setFocus();  // the first field that takes typing
 }
 
-void FrmQuota::setOwner(General* owner)
+void FrmQuota::setOwner(QObject* owner)
 {
     m_owner = owner;
 }

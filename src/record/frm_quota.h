@@ -17,7 +17,6 @@ class QTimer;
 
 namespace quotas {
 
-class General;
 class QuotasError;
 class Recordset;
 
@@ -35,7 +34,7 @@ public:
 
     // What Registo hands over: the General that opened the window (kept, not
     // used further) and the host object to notify (nullptr for none).
-    void setOwner(General* owner);
+    void setOwner(QObject* owner);
     void setCaller(QObject* caller);
     // Binds Adodc1 to rows and positions it: the first row, then forward to
     // quota_id = pkey, back to the first row when there is none.
@@ -140,7 +139,7 @@ private:
     // the event loop.
     void guarded(const std::function<void()>& handler);
 
-    QPointer<General> m_owner;
+    QPointer<QObject> m_owner;
     QPointer<QObject> m_caller;
     // The movement's amounts as last read or saved, for the cancellation's
     // check that nobody changed them meanwhile.

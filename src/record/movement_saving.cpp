@@ -1,7 +1,7 @@
 #include "record/movement_saving.h"
 
-#include "component/money.h"
-#include "component/stored_value.h"
+#include "common/money.h"
+#include "common/stored_value.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"

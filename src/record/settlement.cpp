@@ -5,9 +5,9 @@
 
 #include "record/frm_quota.h"
 
-#include "component/money.h"
-#include "component/month_names.h"
-#include "component/stored_value.h"
+#include "common/money.h"
+#include "common/month_names.h"
+#include "common/stored_value.h"
 #include "platform/errors.h"
 #include "platform/message_boxes.h"
 #include "platform/recordset.h"

@@ -1,7 +1,7 @@
 #include "reports/debts.h"
 
-#include "component/money.h"
-#include "component/stored_value.h"
+#include "common/money.h"
+#include "common/stored_value.h"
 #include "platform/recordset.h"
 
 #include <QStringList>

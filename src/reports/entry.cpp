@@ -1,6 +1,6 @@
 #include "reports/entry.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "platform/errors.h"
 #include "platform/message_boxes.h"
 #include "reports/debt_letters.h"

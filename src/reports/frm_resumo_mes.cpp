@@ -1,6 +1,6 @@
 #include "reports/frm_resumo_mes.h"
 
-#include "component/year_month_lists.h"
+#include "common/year_month_lists.h"
 #include "platform/dialog_layout.h"
 #include "platform/errors.h"
 #include "platform/message_boxes.h"

@@ -1,6 +1,6 @@
 #include "reports/letterhead.h"
 
-#include "component/installation.h"
+#include "common/installation.h"
 #include "platform/errors.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "reports/month_summary.h"
 
-#include "component/month_names.h"
+#include "common/month_names.h"
 #include "generation/due_rules.h"
 #include "platform/connection.h"
 #include "platform/recordset.h"

@@ -1,6 +1,6 @@
 #include "reports/prints_connection.h"
 
-#include "component/data_environment.h"
+#include "common/data_environment.h"
 
 namespace quotas {
 

@@ -1,6 +1,6 @@
 #include "reports/report.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "platform/errors.h"
 #include "reports/report_engine.h"
 #include "reports/report_painter.h"

@@ -1,7 +1,7 @@
 #include "reports/report_engine.h"
 
-#include "component/money.h"
-#include "component/stored_value.h"
+#include "common/money.h"
+#include "common/stored_value.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
 #include "reports/report_format.h"

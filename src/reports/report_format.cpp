@@ -1,8 +1,8 @@
 #include "reports/report_format.h"
 
-#include "component/stored_value.h"
+#include "common/stored_value.h"
 
-#include "component/money.h"
+#include "common/money.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "schema/schema.h"
 
-#include "component/month_names.h"
+#include "common/month_names.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/transaction.h"

@@ -1,7 +1,7 @@
 // Rounding, reading typed and stored amounts, and the dialogs' money format.
 
-#include "component/money.h"
-#include "component/stored_value.h"
+#include "common/money.h"
+#include "common/stored_value.h"
 
 #include <limits>
 

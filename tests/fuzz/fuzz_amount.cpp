@@ -1,6 +1,6 @@
 // Typed and imported amounts: whatever the text, reading it, rounding it to
 // cents and showing it as money stays defined behaviour.
-#include "component/money.h"
+#include "common/money.h"
 
 #include <cmath>
 #include <cstdint>

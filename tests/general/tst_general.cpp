@@ -1,9 +1,9 @@
 // The public class: Registo's early returns, the shared
 // objects and the progress window.
 
-#include "component/general.h"
-#include "component/progress_window.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/progress_window.h"
+#include "common/shared_objects.h"
 #include "platform/components.h"
 #include "platform/late_binding.h"
 #include "support/test_database.h"

@@ -4,8 +4,8 @@
 // record of what a generation posted): the runs called directly, "quotas" as
 // a process (two at once, too), the dialogs, and other users meanwhile.
 
-#include "component/general.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/shared_objects.h"
 #include "generation/anular_geracao.h"
 #include "generation/frm_anular_geracao.h"
 #include "generation/frm_gerar_quotas.h"

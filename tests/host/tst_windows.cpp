@@ -11,8 +11,8 @@
 // screen of 120 DPI (QUOTAS_TEST_DPI says which). With QUOTAS_SCREENSHOTS=DIR
 // each window is saved there as a PNG, for the README.
 
-#include "component/general.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/shared_objects.h"
 #include "host/main_window.h"
 #include "platform/message_boxes.h"
 #include "platform/portuguese.h"

@@ -3,8 +3,8 @@
 // "--simular") as a process, and the dialog frmImportarQuotas driven as a
 // user would.
 
-#include "component/general.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/shared_objects.h"
 #include "import/csv_reader.h"
 #include "import/frm_importar_quotas.h"
 #include "import/import_verdict.h"

@@ -2,7 +2,7 @@
 // manutencao": what it repairs, rebuilds and makes, what it counts, tells and
 // leaves out, and the dialog through a run, a failure, "&Sair" and again.
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "generation/processar_quotas.h"
 #include "maintenance/entry.h"
 #include "maintenance/frm_manutencao_dados.h"

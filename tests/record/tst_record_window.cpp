@@ -4,8 +4,8 @@
 // cancellation), also with a second user on the same rows and a database
 // that fails, and the key handed back to the caller, the host among them.
 
-#include "component/general.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/shared_objects.h"
 #include "host/main_window.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"

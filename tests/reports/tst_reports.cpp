@@ -2,9 +2,9 @@
 // both engines, read from the pages of the previews General shows, and
 // written by the quotas program (PDF read back, CSV bytes).
 
-#include "component/general.h"
-#include "component/progress_window.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/progress_window.h"
+#include "common/shared_objects.h"
 #include "import/rejects_listing.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"

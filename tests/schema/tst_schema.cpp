@@ -4,7 +4,7 @@
 // one column, a text insurance date, and values no column should hold. Every
 // run there goes through the command line.
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "platform/errors.h"
 #include "platform/recordset.h"
 #include "schema/demo_data.h"

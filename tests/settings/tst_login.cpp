@@ -1,8 +1,8 @@
 // Login: the five settings read in order, the connection string of eighteen
 // pieces, both connections opened once, nothing touched when a value is missing.
 
-#include "component/general.h"
-#include "component/shared_objects.h"
+#include "general/general.h"
+#include "common/shared_objects.h"
 #include "platform/errors.h"
 #include "settings/login.h"
 #include "settings/password.h"

@@ -1,6 +1,6 @@
 #include "support/test_database.h"
 
-#include "component/shared_objects.h"
+#include "common/shared_objects.h"
 #include "platform/errors.h"
 #include "schema/schema.h"
 #include "settings/login.h"

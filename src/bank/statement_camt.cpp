@@ -320,8 +320,7 @@ std::optional<Statement> readCamt(const QByteArray& content, const QString& name
     for (const CamtMessage& known : camtMessages)
         if (uri.mid(int(sizeof camtNamespace) - 1) == QLatin1String(known.version))
             message = &known;
-    if (!message || !nextElement(reader.get()) || xmlTextReaderDepth(reader.get()) != 1 ||
-        localName(reader.get()) != QLatin1String(message->body))
+    if (!message || !nextElement(reader.get()) || xmlTextReaderDepth(reader.get()) != 1 || localName(reader.get()) != QLatin1String(message->body))
         return std::nullopt;
 
     Statement statement;

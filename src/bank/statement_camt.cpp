@@ -61,7 +61,7 @@ QString text(const xmlNode* node)
     if (!node)
         return {};
     xmlChar* content = xmlNodeGetContent(node);
-    const QString value = QString::fromUtf8(reinterpret_cast<const char*>(content)).trimmed();
+    QString value = QString::fromUtf8(reinterpret_cast<const char*>(content)).trimmed();
     xmlFree(content);
     return value;
 }

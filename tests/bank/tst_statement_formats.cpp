@@ -436,7 +436,10 @@ private slots:
         QCOMPARE(line(statement.entries.last()),
                  QStringLiteral("20000|2024-03-04|9950|C|R19999|E19999|Quota 19999|PT50003300004512345678954|Sócio 19999|"));
         qInfo("20000 camt entries read in %lld ms", elapsed);
-        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        // About 0.1 s in an optimised build; the bound leaves room for the
+        // sanitizer build, and a read that goes back over the entries for
+        // each one takes many seconds.
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
     }
 };
 

@@ -2,8 +2,8 @@
 #include "bank/statement_reader.h"
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "common/money.h"
 #include "common/shared_objects.h"
+#include "reports/report_format.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -12,9 +12,10 @@ namespace quotas::cli {
 
 namespace {
 
+// The listing's format, the same on every machine whatever its locale.
 QString euros(qint64 cents)
 {
-    return formatMoney(double(cents) / 100.0) + QStringLiteral(" €");
+    return formatCents(cents, kMoneyEuro);
 }
 
 // One tab-separated line per entry: the dry run and the real run print the

@@ -107,21 +107,28 @@ private slots:
         for (const bool bare : {false, true}) {
             const char* shape = bare ? "bare: " : "";
             QTest::addRow("%soldest first, union before insurance, the last in part", shape)
-                << bare << qint64(1500) << "QUOTA SOCIO 1234 NOV" << "liquidado|1234|10/2026:1:951,10/2026:2:200,11/2026:1:349p|0|"
+                << bare << qint64(1500) << "QUOTA SOCIO 1234 NOV"
+                << "liquidado|1234|10/2026:1:951,10/2026:2:200,11/2026:1:349p|0|"
                 << QStringList{"11|9.51|REF1", "12|2|REF1", "13|3.49|REF1", "25"};
             QTest::addRow("%swhat is left after every due", shape)
-                << bare << qint64(2500) << "1234" << "a mais|1234|10/2026:1:951,10/2026:2:200,11/2026:1:951|398|"
+                << bare << qint64(2500) << "1234"
+                << "a mais|1234|10/2026:1:951,10/2026:2:200,11/2026:1:951|398|"
                 << QStringList{"11|9.51|REF1", "12|2|REF1", "13|9.51|REF1", "31.02"};
             QTest::addRow("%sleading zeros and punctuation around the number", shape)
-                << bare << qint64(951) << "Quota n.:001234." << "liquidado|1234|10/2026:1:951|0|" << QStringList{"11|9.51|REF1", "12|0|", "13|0|", "19.51"};
+                << bare << qint64(951) << "Quota n.:001234."
+                << "liquidado|1234|10/2026:1:951|0|" << QStringList{"11|9.51|REF1", "12|0|", "13|0|", "19.51"};
             QTest::addRow("%san amount is not a staff number", shape)
-                << bare << qint64(951) << "QUOTA 1234 VALOR 20,00" << "liquidado|1234|10/2026:1:951|0|" << QStringList{"11|9.51|REF1", "12|0|", "13|0|", "19.51"};
+                << bare << qint64(951) << "QUOTA 1234 VALOR 20,00"
+                << "liquidado|1234|10/2026:1:951|0|" << QStringList{"11|9.51|REF1", "12|0|", "13|0|", "19.51"};
             QTest::addRow("%spart of a word is not a staff number", shape)
-                << bare << qint64(951) << "TAP1234" << "por identificar|||0|não indica o número de um associado nem vem de uma conta associada a um" << none;
+                << bare << qint64(951) << "TAP1234"
+                << "por identificar|||0|não indica o número de um associado nem vem de uma conta associada a um" << none;
             QTest::addRow("%stwo members", shape)
-                << bare << qint64(951) << "1234 20" << "por identificar|||0|corresponde a mais de um associado: Nº 1234 (Sócio 1234), Nº 20 (Sócio 20)" << none;
+                << bare << qint64(951) << "1234 20"
+                << "por identificar|||0|corresponde a mais de um associado: Nº 1234 (Sócio 1234), Nº 20 (Sócio 20)" << none;
             QTest::addRow("%sa staff number two members share", shape)
-                << bare << qint64(951) << "5678" << "por identificar|||0|corresponde a mais de um associado: Nº 5678 (Sócio 5678), Nº 5678 (Sócio 5678)" << none;
+                << bare << qint64(951) << "5678"
+                << "por identificar|||0|corresponde a mais de um associado: Nº 5678 (Sócio 5678), Nº 5678 (Sócio 5678)" << none;
         }
     }
     void settlesByTheRules()
@@ -221,6 +228,33 @@ private slots:
         QCOMPARE(rows("SELECT pago, doc_no FROM tbQuotas_Movimentos WHERE socio_id = 1 ORDER BY ano, mes, tipo"),
                  QStringList({"9.51|T1", "2|T2", "0|"}));
         QCOMPARE(rows("SELECT total_pago FROM tbQuotas_Socios WHERE socio_id = 1"), QStringList{"21.51"});
+    }
+
+    // The command line: the dry run prints what the real run then does,
+    // line by line, and writes nothing; a file that is no statement is
+    // refused as a usage error, nothing read.
+    void theCommandLine()
+    {
+        useShape(false);
+        createSchema(c());
+        books();
+        const QString file = writeFile("extrato.sta", ":20:STMT\r\n:25:PT50000201231234567890154\r\n:28C:1/1\r\n"
+                                                      ":60F:C261130EUR0,00\r\n:61:2611301130C12,00NTRFNONREF//B1\r\n"
+                                                      ":86:QUOTA 1234\r\n:61:2611301130C5,00NTRFNONREF//B2\r\n:86:DONATIVO\r\n"
+                                                      ":62F:C261130EUR17,00\r\n-\r\n");
+        const QStringList before = everything();
+        const CliRun dry = quotas({"banco", "--simular", file});
+        QCOMPARE(everything(), before);
+        const CliRun real = quotas({"banco", file});
+        QCOMPARE(QList<int>({dry.status, real.status}), QList<int>({3, 3}));
+        QCOMPARE(real.out, dry.out);
+        QVERIFY2(real.out.endsWith("2 movimentos: 1 liquidados, 0 com valor a mais, 1 por identificar, 0 já lidos, 0 débitos, "
+                                   "0 devoluções, 0 falhados. Liquidado: 12,00 €; a mais: 0,00 €.\n"),
+                 qPrintable(real.out));
+        QCOMPARE(quotas({"banco", file}).status, 0);  // read before: nothing left for anyone
+        const CliRun refused = quotas({"banco", writeFile("lista.csv", "no_tap;quota\n1234;9.51\n")});
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.contains("não é um extrato bancário reconhecido"), qPrintable(refused.err));
     }
 
     // Two clerks read the same statement at once: each entry is applied

@@ -17,6 +17,18 @@ inline constexpr char kBankEntries[] = "tbQuotas_Banco_Lancamentos";
 inline constexpr char kBankSettlements[] = "tbQuotas_Banco_Liquidacoes";
 inline constexpr char kBankAccounts[] = "tbQuotas_Banco_Contas";
 
+// SEPA direct debits, the module's own as well: the creditor (the union,
+// one row), the members' mandates (estado "activo" or "revogado";
+// primeira_feita 1 once a first collection was made), the collections
+// (estado "enviada" or "anulada"), their transactions, one per member
+// (estado "pendente", "liquidada", "devolvida" or "anulada"), and the dues
+// each transaction collects.
+inline constexpr char kSepaCreditor[] = "tbQuotas_Banco_Credor";
+inline constexpr char kSepaMandates[] = "tbQuotas_Banco_Mandatos";
+inline constexpr char kSepaCollections[] = "tbQuotas_Banco_Cobrancas";
+inline constexpr char kSepaTransactions[] = "tbQuotas_Banco_Transacoes";
+inline constexpr char kSepaTransactionDues[] = "tbQuotas_Banco_Transacao_Quotas";
+
 // Whether the tables created declare their keys. Installations made by hand
 // over the years have tables without any key or index: the runs must serve
 // them as they are, and the tests and benchmarks make such tables with None.

@@ -277,6 +277,29 @@ void gravarQuota(Recordset& movement, const QVariantList& accountAsRead)
     movement.acceptChanges();
 }
 
+QString paymentRefusal(const QVariant& totalPago)
+{
+    const StoredNumber total = readStoredAmount(totalPago);
+    if (!total.isBad())
+        return QString();
+    return QStringLiteral("O campo \"total_pago\" da conta do associado tem um %1: não é possível "
+                          "somar-lhe o pagamento. A Manutenção de Dados refaz este total.")
+        .arg(total.problem());
+}
+
+QString paidTotalSet(const Dialect& dialect)
+{
+    // Added in the database, so that a payment another user records at the
+    // same time is kept.
+    return QStringLiteral("total_pago = ") + dialect.addToColumn(QStringLiteral("total_pago"));
+}
+
+QString paymentDocument(const QString& document)
+{
+    // No document leaves an empty text, not Null.
+    return document.isNull() ? QString(QLatin1String("")) : document.left(kDocumentWidth);
+}
+
 void liquidarQuota(Recordset& movement, double amount, const QString& document)
 {
     Connection& connection = connectionOf(movement);
@@ -292,20 +315,14 @@ void liquidarQuota(Recordset& movement, double amount, const QString& document)
         // the payment makes it.
         if (account.found) {
             // Added to in SQL, where a text would count as 0.
-            const StoredNumber total = readStoredAmount(account.totalPago);
-            if (total.isBad())
-                throw QuotasError(QStringLiteral("O campo \"total_pago\" da conta do associado tem um %1: não é possível "
-                                                 "somar-lhe o pagamento. A Manutenção de Dados refaz este total.")
-                                      .arg(total.problem()));
-            // Added in the database, so that a payment another user records at
-            // the same time is kept.
-            writeAccount(connection, QStringLiteral("total_pago = ") + connection.dialect().addToColumn(QStringLiteral("total_pago")),
-                         {paid}, account, socio);
+            const QString refusal = paymentRefusal(account.totalPago);
+            if (!refusal.isEmpty())
+                throw QuotasError(refusal);
+            writeAccount(connection, paidTotalSet(connection.dialect()), {paid}, account, socio);
         }
 
         movement.setValue(QStringLiteral("pago"), roundCents(amountOf(pagoBefore, QStringLiteral("pago")) + paid));
-        // A cancelled document box leaves an empty text, not Null.
-        movement.setValue(QStringLiteral("doc_no"), document.isNull() ? QString(QLatin1String("")) : document);
+        movement.setValue(QStringLiteral("doc_no"), paymentDocument(document));
         saveMovement(connection, movement);
         tx.commit();
     } catch (...) {

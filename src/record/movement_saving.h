@@ -5,6 +5,7 @@
 
 namespace quotas {
 
+class Dialect;
 class Recordset;
 
 // The database work of the record window, kept apart from its widgets. Each
@@ -34,6 +35,18 @@ QVariantList accountLastValues(const Recordset& movement);
 // Refused with ConcurrencyError when the account's last values are no
 // longer accountAsRead (accountLastValues when the window read the movement).
 void gravarQuota(Recordset& movement, const QVariantList& accountAsRead);
+
+// The width of tbQuotas_Movimentos.doc_no.
+inline constexpr int kDocumentWidth = 60;
+
+// What a payment does, wherever it comes from (the record window, the bank's
+// statements): the due's pago grows by the amount and doc_no takes the
+// document; the account's total_pago grows by it too, added in the
+// database (paidTotalSet, one bound amount), unless the total cannot be
+// read, when paymentRefusal says why (empty when it can take the payment).
+QString paymentRefusal(const QVariant& totalPago);
+QString paidTotalSet(const Dialect& dialect);
+QString paymentDocument(const QString& document);
 
 // Records a payment: the account's total_pago grows by amount (added in the
 // database, so a payment another user records at the same time is kept; a

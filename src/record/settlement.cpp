@@ -20,9 +20,6 @@ namespace quotas {
 
 namespace {
 
-// The width of tbQuotas_Movimentos.doc_no.
-constexpr int documentWidth = 60;
-
 // Up to this much above the outstanding amount a payment is taken as typed
 // (small change, rounding on the receipt); beyond it the user confirms.
 constexpr qint64 overpaymentMarginCents = 10;
@@ -91,8 +88,8 @@ void FrmQuota::Command2_Click()
     // user; the payment stands whether or not a document is given.
     const QString prompt = QStringLiteral("Indique o documento comprovativo de pagamento da quota:");
     std::optional<QString> document = inputBox(prompt, QStringLiteral("Tipo de Documento"), QString());
-    while (document && document->size() > documentWidth) {
-        msgBox(QStringLiteral("A referência do documento não pode ter mais de %1 caracteres.").arg(documentWidth),
+    while (document && document->size() > kDocumentWidth) {
+        msgBox(QStringLiteral("A referência do documento não pode ter mais de %1 caracteres.").arg(kDocumentWidth),
                Buttons::Ok, Icon::Information);
         document = inputBox(prompt, QStringLiteral("Tipo de Documento"), *document);
     }

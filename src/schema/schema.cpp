@@ -33,7 +33,7 @@ struct ColumnDef {
 struct TableDef {
     QString name;
     std::vector<ColumnDef> columns;
-    QStringList indexes;  // "name ON (columns)", made with the table when it is created here
+    QStringList indexes;  // "[UNIQUE ]name ON (columns)", made with the table when it is created here
     QStringList seed;     // rows inserted when the table is created
     // The module's own, added by init-db: not part of the tables the host's
     // installations made by hand.
@@ -133,6 +133,25 @@ std::vector<TableDef> tables()
          {{"quota_no", Kind::Int}, {"socio_id", Kind::Int}, {"ano", Kind::Int}, {"mes", Kind::Int}, {"tipo", Kind::Int},
           {"rend1", Kind::Money}, {"rend2", Kind::Money}, {"quota", Kind::Money}},
          {QStringLiteral("ix_tbquotas_geradas_quota_no ON (quota_no)")}, {}, true},
+        // The bank statements' entries read, each once: its identity is
+        // unique, so that two clerks reading the same statement apply each
+        // entry once.
+        {QString::fromLatin1(kBankEntries),
+         {{"lancamento_id", Kind::Key}, {"chave", Kind::Text, 200}, {"ficheiro", Kind::Text, 255}, {"lido_em", Kind::Text, 19},
+          {"data", Kind::Date}, {"valor", Kind::Money}, {"referencia", Kind::Text, 140}, {"end_to_end", Kind::Text, 35},
+          {"descricao", Kind::LongText}, {"iban", Kind::Text, 34}, {"nome", Kind::Text, 140}, {"socio_id", Kind::Int},
+          {"estado", Kind::Text, 20}, {"liquidado", Kind::Money}, {"a_mais", Kind::Money}, {"motivo", Kind::Text, 255}},
+         {QStringLiteral("UNIQUE ux_tbquotas_banco_lancamentos_chave ON (chave)")}, {}, true},
+        // What each entry paid of each due, and the due's pago before it.
+        {QString::fromLatin1(kBankSettlements),
+         {{"chave", Kind::Text, 200}, {"quota_id", Kind::Int}, {"socio_id", Kind::Int}, {"ano", Kind::Int}, {"mes", Kind::Int},
+          {"tipo", Kind::Int}, {"valor", Kind::Money}, {"pago_antes", Kind::Money}},
+         {QStringLiteral("ix_tbquotas_banco_liquidacoes_chave ON (chave)")}, {}, true},
+        // The accounts a clerk has linked to a member: a transfer from one
+        // of them is his.
+        {QString::fromLatin1(kBankAccounts),
+         {{"iban", Kind::Text, 34}, {"socio_id", Kind::Int}, {"ligada_em", Kind::Text, 19}},
+         {QStringLiteral("UNIQUE ux_tbquotas_banco_contas_iban ON (iban)")}, {}, true},
         {QStringLiteral("tbmeses"), {{"code", Kind::TextKey, 2}, {"descrit", Kind::Text, 20}}, {}, months},
         {QStringLiteral("tbsexos"), {{"code", Kind::TextKey, 1}, {"descrit", Kind::Text, 20}}, {},
          {QStringLiteral("'M', 'Masculino'"), QStringLiteral("'F', 'Feminino'")}},
@@ -333,9 +352,12 @@ QStringList createSchema(Connection& connection, TableKeys keys)
         Transaction tx(connection);
         connection.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", "))));
         for (const QString& index : keys == TableKeys::Declared ? table.indexes : QStringList()) {
-            const qsizetype on = index.indexOf(QStringLiteral(" ON "));
-            connection.execute(
-                QStringLiteral("CREATE INDEX %1 ON %2 %3").arg(index.left(on), table.name, index.mid(on + 4)));
+            const bool unique = index.startsWith(QLatin1String("UNIQUE "));
+            const QString definition = unique ? index.mid(7) : index;
+            const qsizetype on = definition.indexOf(QStringLiteral(" ON "));
+            connection.execute(QStringLiteral("CREATE %1INDEX %2 ON %3 %4")
+                                   .arg(unique ? QStringLiteral("UNIQUE ") : QString(), definition.left(on), table.name,
+                                        definition.mid(on + 4)));
         }
         for (const QString& row : table.seed)
             connection.execute(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table.name, row));

@@ -11,6 +11,12 @@ class Connection;
 // adds it; no run makes it, and where it is missing the runs record nothing.
 inline constexpr char kGeneratedDues[] = "tbQuotas_Geradas";
 
+// The bank's tables, the module's own too: the statement entries read, what
+// each paid of each due, and the members' linked bank accounts.
+inline constexpr char kBankEntries[] = "tbQuotas_Banco_Lancamentos";
+inline constexpr char kBankSettlements[] = "tbQuotas_Banco_Liquidacoes";
+inline constexpr char kBankAccounts[] = "tbQuotas_Banco_Contas";
+
 // Whether the tables created declare their keys. Installations made by hand
 // over the years have tables without any key or index: the runs must serve
 // them as they are, and the tests and benchmarks make such tables with None.
@@ -28,7 +34,7 @@ enum class TableKeys {
 // SQLite file leaves them Null unless a value is given), money is kept in
 // other types: double precision amounts, totals of four decimals, single
 // precision rates, without defaults, and the module's own tables that only
-// init-db adds (kGeneratedDues) are left out.
+// init-db adds (kGeneratedDues, the bank's tables) are left out.
 QStringList createSchema(Connection& connection, TableKeys keys = TableKeys::Declared);
 
 // What addIndexes did.

@@ -24,7 +24,8 @@ namespace quotas::bench {
 
 namespace {
 
-// The month the generation would have charged, set up set-based.
+}  // namespace
+
 void chargeMarch2004(Connection& c)
 {
     Transaction tx(c);
@@ -36,6 +37,8 @@ void chargeMarch2004(Connection& c)
                              "total_pago) SELECT socio_id, 2004, 3, 1000, 0, 15, 0.015, 0, 0, 15, 0 FROM tbSocios"));
     tx.commit();
 }
+
+namespace {
 
 // One line per member; every 30th staff number is unknown.
 QString writeList(Connection& c, const QString& path)

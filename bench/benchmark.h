@@ -7,6 +7,10 @@
 #include <QString>
 #include <functional>
 
+namespace quotas {
+class Connection;
+}
+
 namespace quotas::test {
 class TestDatabase;
 }
@@ -40,6 +44,10 @@ struct Context {
 };
 
 using Benchmark = std::function<QList<Figure>(Context&)>;
+
+// The month the generation would have charged (the union due of March 2004,
+// 15,00 to every member, with his account), set up set-based.
+void chargeMarch2004(Connection& c);
 
 // Registers a benchmark under a name (used to pick it on the command line).
 bool registerBenchmark(const QString& name, Benchmark benchmark);

@@ -19,6 +19,7 @@ packages=(
   clang libclang-rt-dev llvm                      # the sanitizer build, libFuzzer, llvm-symbolizer
   dpkg-dev file                                   # make package: dpkg-shlibdeps computes the dependencies
   libsqlite3-dev                                  # the Portuguese collation registered on SQLite connections
+  libxml2-dev                                     # the bank's ISO 20022 (camt) statements
 )
 missing=()
 for p in "${packages[@]}"; do

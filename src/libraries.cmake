@@ -12,3 +12,9 @@ target_link_libraries(quotas PRIVATE ${LIBPQ_LIBRARY})
 # registered on the connection Qt's driver opened.
 find_package(SQLite3 REQUIRED)
 target_link_libraries(quotas PRIVATE SQLite::SQLite3)
+# libxml2 (libxml2-dev): the bank's ISO 20022 statements, read as a stream
+# so that a statement of any length takes the memory of one entry. AqBanking
+# was tried first and reads neither camt.054 nor a prefixed camt.053, nor the
+# references, remittance and debtor of a camt entry.
+find_package(LibXml2 REQUIRED)
+target_link_libraries(quotas PRIVATE LibXml2::LibXml2)

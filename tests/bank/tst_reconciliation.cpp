@@ -7,6 +7,7 @@
 #include "schema/schema.h"
 #include "support/database_fixture.h"
 
+#include <QProcess>
 #include <QTest>
 
 using namespace quotas;
@@ -220,6 +221,47 @@ private slots:
         QCOMPARE(rows("SELECT pago, doc_no FROM tbQuotas_Movimentos WHERE socio_id = 1 ORDER BY ano, mes, tipo"),
                  QStringList({"9.51|T1", "2|T2", "0|"}));
         QCOMPARE(rows("SELECT total_pago FROM tbQuotas_Socios WHERE socio_id = 1"), QStringList{"21.51"});
+    }
+
+    // Two clerks read the same statement at once: each entry is applied
+    // once, whichever of them applies it, and nothing is lost in between
+    // (on a server both write at the same time; SQLite takes them in turn).
+    void twoClerksApplyEachEntryOnce()
+    {
+        useShape(true);
+        createSchema(c());
+        QByteArray xml = "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+                         "<BkToCstmrStmt><Stmt><Acct><Id><IBAN>PT50000201231234567890154</IBAN></Id></Acct>";
+        constexpr int kMembers = 150;
+        for (int socio = 1; socio <= kMembers; ++socio) {
+            member(socio, QString::number(1000 + socio));
+            due(socio, 2026, 10, 1, 9.51, 0.0, 2 * socio);
+            due(socio, 2026, 11, 1, 9.51, 0.0, 2 * socio + 1);
+            account(socio, 0.0);
+            // Two transfers a member: the second settles what the first left.
+            for (const int part : {1, 2})
+                xml += QStringLiteral("<Ntry><Amt Ccy=\"EUR\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2026-11-30</Dt></BookgDt>"
+                                      "<AcctSvcrRef>R%2-%3</AcctSvcrRef><NtryDtls><TxDtls><RmtInf><Ustrd>QUOTA %4</Ustrd></RmtInf>"
+                                      "</TxDtls></NtryDtls></Ntry>")
+                           .arg(part == 1 ? "12.00" : "7.02")
+                           .arg(socio)
+                           .arg(part)
+                           .arg(1000 + socio)
+                           .toUtf8();
+        }
+        xml += "</Stmt></BkToCstmrStmt></Document>";
+        const QString file = writeFile("extrato.xml", xml);
+        QProcess* first = startQuotas(this, registry, {"banco", file});
+        QProcess* second = startQuotas(this, registry, {"banco", file});
+        const CliRun a = finishQuotas(first), b = finishQuotas(second);
+        QVERIFY2(a.status == 0 && b.status == 0, qPrintable(a.err + b.err));
+        const auto settled = [](const CliRun& run) { return QString(run.out).count("\tliquidado\t"); };
+        QCOMPARE(settled(a) + settled(b), 2 * kMembers);
+        QCOMPARE(rows("SELECT COUNT(*), SUM(valor) FROM tbQuotas_Banco_Lancamentos") + rows("SELECT COUNT(*), SUM(valor) FROM tbQuotas_Banco_Liquidacoes"),
+                 QStringList({QStringLiteral("%1|%2").arg(2 * kMembers).arg(19.02 * kMembers), QStringLiteral("%1|%2").arg(3 * kMembers).arg(19.02 * kMembers)}));
+        QCOMPARE(rows("SELECT COUNT(*) FROM tbQuotas_Movimentos WHERE pago <> 9.51")
+                     + rows("SELECT COUNT(*) FROM tbQuotas_Socios WHERE total_pago <> 19.02"),
+                 QStringList({"0", "0"}));
     }
 };
 

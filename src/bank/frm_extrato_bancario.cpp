@@ -51,12 +51,18 @@ void fill(QTableWidget* t, const QList<QStringList>& rows, const QList<int>& rig
     for (int row = 0; row < int(rows.size()); ++row) {
         for (int column = 0; column < int(rows[row].size()); ++column) {
             auto* item = new QTableWidgetItem(rows[row][column]);
+            item->setToolTip(rows[row][column]);
             if (rightAligned.contains(column))
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             t->setItem(row, column, item);
         }
     }
     t->resizeColumnsToContents();
+    // A long text (a payer's remittance) keeps the columns after it in
+    // sight; the whole text is in the cell's tooltip.
+    const int widest = t->fontMetrics().averageCharWidth() * 36;
+    for (int column = 0; column + 1 < t->columnCount(); ++column)
+        t->setColumnWidth(column, std::min(t->columnWidth(column), widest));
 }
 
 QPushButton* button(const QString& text, const QString& name, QWidget* parent)

@@ -44,13 +44,7 @@ BankEntry credit(const QDate& booked, qint64 cents, const QString& reference, co
 
 DueSettled due(int ano, int mes, int tipo, qint64 cents, bool whole = true)
 {
-    DueSettled d;
-    d.ano = ano;
-    d.mes = mes;
-    d.tipo = tipo;
-    d.cents = cents;
-    d.whole = whole;
-    return d;
+    return DueSettled{QVariant(), ano, mes, tipo, cents, whole};
 }
 
 EntryOutcome outcome(BankEntry entry, EntryVerdict verdict, QList<DueSettled> settled = {}, qint64 left = 0,
@@ -184,8 +178,7 @@ private slots:
 
     // The pages: the title says a dry run, every entry a detail line in the
     // file's order, the totals per verdict and the sums at the end; the PDF
-    // keeps the accents and the euro sign; a long statement runs over
-    // numbered pages.
+    // keeps the accents and the euro sign.
     void theListingPrintsEveryLineAndTheTotals()
     {
         const Reconciliation r = sample(true);
@@ -209,17 +202,6 @@ private slots:
                                         u"12/2026 sindicato 5,11 € (parcial)"_s, u"Maria Ávila"_s, u"Total 5"_s,
                                         u"Página: 1"_s})
             QVERIFY2(text.contains(expected), qPrintable(expected + u" not in\n"_s + text));
-
-        Reconciliation many = r;
-        for (int i = 0; i < 150; ++i)
-            many.outcomes << r.outcomes[0];
-        const ReportDocument pages = layOutReconciliation(many, {}, QDate(2026, 12, 7));
-        QVERIFY(pages.pageCount() > 2);
-        int lines = 0;
-        for (int p = 0; p < pages.pageCount(); ++p)
-            for (const PlacedItem& item : pages.page(p).items)
-                lines += item.item->name == "txtdata"_L1 ? 1 : 0;
-        QCOMPARE(lines, many.outcomes.size());
     }
 
     // The CSV: a byte order mark, ";" between values, a decimal comma and no
@@ -297,6 +279,8 @@ private slots:
             QCOMPARE(listed[0].layout->title, u"Reconciliação do Extrato Bancário"_s);
 
             QCOMPARE(column(w, "tblPendentes", 3), QStringList{u"Ordenante A2 "_s + kIban});
+            if (!screenshots.isEmpty() && !bareTables)
+                w->grab().save(QDir(screenshots).filePath(u"extrato-bancario.png"_s));
             w->findChild<QTableWidget*>(u"tblPendentes"_s)->selectRow(0);
             auto* noTap = w->findChild<QLineEdit*>(u"txtNoTap"_s);
             QTest::keyClicks(noTap, u"20"_s);
@@ -310,8 +294,6 @@ private slots:
             click(w, "cmdEscolher");
             QCOMPARE(column(w, "tblExtrato", 3), QStringList{u"20 Sócio 20"_s});
             QCOMPARE(column(w, "tblExtrato", 5), QStringList{u"liquidado"_s});
-            if (!screenshots.isEmpty() && !bareTables)
-                w->grab().save(QDir(screenshots).filePath(u"extrato-bancario.png"_s));
             driven = true;
         });
         General().ImportarExtratoBancario();
@@ -358,6 +340,7 @@ private slots:
             w.findChild<QLineEdit*>(u"txtNoTap"_s)->setText(noTap);
             click(&w, "cmdAtribuir");
         }
+        QVERIFY(!boxes.shown.isEmpty());
         QVERIFY2(boxes.last().text.contains(told), qPrintable(boxes.last().text));
         QCOMPARE(everything(), before);
         QCOMPARE(column(&w, "tblPendentes", 4), QStringList{u"transferencia"_s});

@@ -244,6 +244,7 @@ void FrmExtratoBancario::apply()
 {
     if (!m_shown || !m_shown->simulated)
         return;
+    const Reconciliation dry = *m_shown;
     try {
         const BusyPointer busy;
         m_shown = reconcile(connection(), m_statement, m_path, false);
@@ -257,6 +258,16 @@ void FrmExtratoBancario::apply()
     } catch (const QuotasError& e) {
         msgBox(e.message(), Buttons::Ok, Icon::Critical, kTitle);
     }
+    // Another clerk may have read the same statement, or paid the same dues,
+    // since the dry run: the clerk is told that the listing is what was done.
+    int differ = 0;
+    for (qsizetype i = 0; i < m_shown->outcomes.size(); ++i)
+        differ += i < dry.outcomes.size() && reconciliationCells(dry.outcomes[i]) == reconciliationCells(m_shown->outcomes[i]) ? 0 : 1;
+    if (differ > 0)
+        msgBox(QStringLiteral("%1 movimento(s) tiveram um resultado diferente do da simulação: outro utilizador leu o mesmo "
+                              "extrato ou alterou as quotas entretanto. A listagem mostra o que foi feito.")
+                   .arg(differ),
+               Buttons::Ok, Icon::Information, kTitle);
     preview();
 }
 

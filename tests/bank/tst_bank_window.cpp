@@ -4,6 +4,7 @@
 
 #include "bank/frm_extrato_bancario.h"
 #include "bank/reconciliation_listing.h"
+#include "bank/statement_reader.h"
 #include "common/shared_objects.h"
 #include "general/general.h"
 #include "platform/errors.h"
@@ -233,7 +234,8 @@ private slots:
     // the dry run writes nothing; Enter applies it, settling as it said line
     // by line, and previews the listing; the unclaimed entry given to member
     // 20 by his staff number settles his dues, and the next transfer from
-    // its account is his by itself.
+    // its account is his by itself; applied meanwhile by another clerk, it
+    // is told to differ from its dry run.
     void aStatementIsSimulatedAppliedAndItsUnclaimedEntryGiven_data()
     {
         QTest::addColumn<bool>("bareTables");
@@ -294,6 +296,11 @@ private slots:
             click(w, "cmdEscolher");
             QCOMPARE(column(w, "tblExtrato", 3), QStringList{u"20 Sócio 20"_s});
             QCOMPARE(column(w, "tblExtrato", 5), QStringList{u"liquidado"_s});
+            // Another clerk applies it between the dry run and Aplicar.
+            reconcile(c(), readStatement(december, profileFolders()), december, false);
+            click(w, "cmdAplicar");
+            QCOMPARE(column(w, "tblExtrato", 5), QStringList{u"já lido"_s});
+            QVERIFY2(boxes.last().text.startsWith(u"1 movimento(s) tiveram um resultado diferente do da simulação"_s), qPrintable(boxes.last().text));
             driven = true;
         });
         General().ImportarExtratoBancario();

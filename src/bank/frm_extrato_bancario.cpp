@@ -180,7 +180,7 @@ FrmExtratoBancario::FrmExtratoBancario(QWidget* parent)
     chooseStatement = [this] {
         // The bank's statements usually arrive in one folder, month after month.
         static QString lastFolder = QDir::homePath();
-        const QString path = QFileDialog::getOpenFileName(
+        QString path = QFileDialog::getOpenFileName(
             this, QStringLiteral("Extrato bancário a importar"), lastFolder,
             QStringLiteral("Extratos bancários (*.xml *.sta *.940 *.mt940 *.txt *.csv);;Todos os ficheiros (*)"));
         if (!path.isEmpty())
@@ -189,9 +189,9 @@ FrmExtratoBancario::FrmExtratoBancario(QWidget* parent)
     };
     chooseOutput = [this](const QString& suggested, const QString& kind) {
         static QString lastFolder = QDir::homePath();
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar a listagem em %1").arg(kind),
-                                                          QDir(lastFolder).filePath(suggested),
-                                                          QStringLiteral("Ficheiros %1 (*.%2)").arg(kind, kind.toLower()));
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar a listagem em %1").arg(kind),
+                                                    QDir(lastFolder).filePath(suggested),
+                                                    QStringLiteral("Ficheiros %1 (*.%2)").arg(kind, kind.toLower()));
         if (!path.isEmpty())
             lastFolder = QFileInfo(path).absolutePath();
         return path;

@@ -27,9 +27,10 @@ QString writeStatement(Connection& c, const QString& path)
     int n = 0;
     readRows(c, c.dialect().translate(QStringLiteral("SELECT no_tap FROM tbSocios ORDER BY no_tap")), {}, [&](const auto& row) {
         const QByteArray staff = row.value(0).toString().toUtf8();
+        ++n;
         xml += "<Ntry><Amt Ccy=\"EUR\">15.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
                "<BookgDt><Dt>2004-03-31</Dt></BookgDt><ValDt><Dt>2004-03-31</Dt></ValDt><AcctSvcrRef>BENCH"
-               + QByteArray::number(++n) + "</AcctSvcrRef><BkTxCd/><NtryDtls><TxDtls><RmtInf><Ustrd>QUOTA MARCO "
+               + QByteArray::number(n) + "</AcctSvcrRef><BkTxCd/><NtryDtls><TxDtls><RmtInf><Ustrd>QUOTA MARCO "
                + (n % 30 == 0 ? "X" + staff : staff) + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\n";
         return true;
     });

@@ -101,6 +101,24 @@ const std::vector<Command>& commands()
             .operandText = "A lista da empresa: texto com os nomes das colunas na primeira linha.",
         },
         {
+            .name = "banco",
+            .run = banco,
+            .summary = "lê um extrato bancário e liquida as quotas pagas por transferência",
+            .description = "Lê um extrato do banco (ISO 20022 camt.053 ou camt.054, MT940, ou o CSV de um banco descrito "
+                           "por um perfil em /usr/share/quotas/bank-profiles ou /etc/quotas/bank-profiles) e, por cada "
+                           "crédito, liquida as quotas em aberto do associado cujo número (Nº Empresa) vem no descritivo, "
+                           "ou cuja conta já lhe foi associada: as mais antigas primeiro, a de sindicato antes da de "
+                           "seguro do mesmo mês. O que sobra fica \"a mais\"; um crédito sem associado, ou com mais de "
+                           "um, fica \"por identificar\". Um movimento já lido nunca é aplicado outra vez. Escreve uma "
+                           "linha por movimento e as contagens; sai com 3 quando ficaram movimentos por identificar, "
+                           "valores a mais ou devoluções, e com 2 quando o ficheiro não é um extrato.",
+            .options = {
+                {"simular", nullptr, "Não grava nada: diz, movimento a movimento, o que a leitura faria."},
+            },
+            .operand = "FICHEIRO",
+            .operandText = "O extrato do banco.",
+        },
+        {
             .name = "manutencao",
             .run = manutencao,
             .summary = "repara os dados das quotas",

@@ -56,6 +56,7 @@ int cartas(const QStringList& args);
 int rejeitados(const QStringList& args);
 int extrato(const QStringList& args);
 int resumo(const QStringList& args);
+int banco(const QStringList& args);
 
 // Runs Login on the shared data environment; a missing setting is a
 // UsageError naming it.

@@ -61,7 +61,7 @@ QString text(const xmlNode* node)
     if (!node)
         return {};
     xmlChar* content = xmlNodeGetContent(node);
-    const QString value = QString::fromUtf8(reinterpret_cast<const char*>(content)).trimmed();
+    QString value = QString::fromUtf8(reinterpret_cast<const char*>(content)).trimmed();
     xmlFree(content);
     return value;
 }
@@ -320,8 +320,7 @@ std::optional<Statement> readCamt(const QByteArray& content, const QString& name
     for (const CamtMessage& known : camtMessages)
         if (uri.mid(int(sizeof camtNamespace) - 1) == QLatin1String(known.version))
             message = &known;
-    if (!message || !nextElement(reader.get()) || xmlTextReaderDepth(reader.get()) != 1 ||
-        localName(reader.get()) != QLatin1String(message->body))
+    if (!message || !nextElement(reader.get()) || xmlTextReaderDepth(reader.get()) != 1 || localName(reader.get()) != QLatin1String(message->body))
         return std::nullopt;
 
     Statement statement;

@@ -53,8 +53,7 @@ public:
     bool feed(const QByteArray& line, int number)
     {
         m_line = number;
-        if (csv_parse(&m_parser, line.constData(), size_t(line.size()), onField, onRecord, this) !=
-            size_t(line.size())) {
+        if (csv_parse(&m_parser, line.constData(), size_t(line.size()), onField, onRecord, this) != size_t(line.size())) {
             failedLine = number;
             return false;
         }

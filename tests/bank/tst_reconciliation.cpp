@@ -257,8 +257,9 @@ private slots:
         QVERIFY2(a.status == 0 && b.status == 0, qPrintable(a.err + b.err));
         const auto settled = [](const CliRun& run) { return QString(run.out).count("\tliquidado\t"); };
         QCOMPARE(settled(a) + settled(b), 2 * kMembers);
-        QCOMPARE(rows("SELECT COUNT(*), SUM(valor) FROM tbQuotas_Banco_Lancamentos") + rows("SELECT COUNT(*), SUM(valor) FROM tbQuotas_Banco_Liquidacoes"),
-                 QStringList({QStringLiteral("%1|%2").arg(2 * kMembers).arg(19.02 * kMembers), QStringLiteral("%1|%2").arg(3 * kMembers).arg(19.02 * kMembers)}));
+        const QString countAndCents = "SELECT COUNT(*), CAST(ROUND(SUM(valor) * 100) AS INTEGER) FROM ";
+        QCOMPARE(rows(countAndCents + "tbQuotas_Banco_Lancamentos") + rows(countAndCents + "tbQuotas_Banco_Liquidacoes"),
+                 QStringList({QStringLiteral("%1|%2").arg(2 * kMembers).arg(1902 * kMembers), QStringLiteral("%1|%2").arg(3 * kMembers).arg(1902 * kMembers)}));
         QCOMPARE(rows("SELECT COUNT(*) FROM tbQuotas_Movimentos WHERE pago <> 9.51")
                      + rows("SELECT COUNT(*) FROM tbQuotas_Socios WHERE total_pago <> 19.02"),
                  QStringList({"0", "0"}));

@@ -61,7 +61,9 @@ private slots:
         QTest::addColumn<QString>("account");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("camt.053.001.02: credit, debit, DtTm without AcctSvcrRef, batch of two")
-            << "camt053-v02.xml" << "camt.053.001.02" << "PT50003501230001234567818"
+            << "camt053-v02.xml"
+            << "camt.053.001.02"
+            << "PT50003501230001234567818"
             << QStringList{
                    "1|2024-03-04|1250|C|2024030400012345|QUOTA-0421-2024-03|Quota sindical março sócio "
                    "0421|PT50003300004512345678954|José Conceição Gonçalves|",
@@ -73,7 +75,9 @@ private slots:
                    "4|2024-03-15|1250|C|2024031500055121|E2E-1502-0324|Quota 1502|PT50003600429910002345635|Célia "
                    "Brandão|"};
         QTest::newRow("camt.053.001.04 prefixed: batch of three with TxDtls/Amt, a return AC04, a fee")
-            << "camt053-v04.xml" << "camt.053.001.04" << "PT50003300004512345678954"
+            << "camt053-v04.xml"
+            << "camt.053.001.04"
+            << "PT50003300004512345678954"
             << QStringList{"1|2024-04-02|123450000|C|BCP240402XK0098/1|TAP-ABR-0099|Quotas descontadas "
                            "abril|PT50004531404002315123420|Transportes Aéreos Portugueses, S.A.|",
                            "1|2024-04-02|5539|C|BCP240402XK0098/2||0618||Luís Estêvão Pêgo|",
@@ -82,11 +86,15 @@ private slots:
                            "2024|PT50026901250020014567876|Rui Magalhães Fonseca|AC04",
                            "3|2024-04-30|312|D|||Comissão de manutenção de conta|||"};
         QTest::newRow("camt.054.001.02: whole amount without decimals, InstdAmt")
-            << "camt054-v02.xml" << "camt.054.001.02" << "PT50003501230001234567818"
+            << "camt054-v02.xml"
+            << "camt.054.001.02"
+            << "PT50003501230001234567818"
             << QStringList{"1|2024-05-16|15000|C|NTF0311-01|ANUAL-2024-0088|Quotas 2024 socia "
                            "0088|PT50000700110009876543256|Ana Sofia Vasconcelos Brás|"};
         QTest::newRow("MT940 in envelopes, CRLF, two statements, ?-subfields, RC and RD")
-            << "mt940-envelope.sta" << "MT940" << "PT50003501230001234567818"
+            << "mt940-envelope.sta"
+            << "MT940"
+            << "PT50003501230001234567818"
             << QStringList{"6|2024-05-02|1250|C|2405020001234||EREF+QUOTA-0421-2024-05 SVWZ+Quota maio sócio "
                            "0421|PT50003300004512345678954|José Conceição Gonçalves|",
                            "9|2024-05-06|104500|D|2405060007700|RENDA-05|Renda da sede maio 2024 Imobiliária Estrela "
@@ -97,10 +105,14 @@ private slots:
                            "ordenante|||",
                            "24|2024-06-03|123400|C|||Quota 1187|||"};
         QTest::newRow("MT940 plain, LF, free :86: over two lines")
-            << "mt940-plain.txt" << "MT940" << "00330000/45123456789"
+            << "mt940-plain.txt"
+            << "MT940"
+            << "00330000/45123456789"
             << QStringList{"5|2024-07-01|1250|C||0618 QUOTA JUL|TRF DE LUIS ESTEVAO PEGO QUOTA JULHO SOCIO 0618|||"};
         QTest::newRow("CSV by the shipped profile: Windows-1252, account lines, totals line")
-            << "cgd-movimentos.csv" << "CSV (Caixa Geral de Depósitos)" << ""
+            << "cgd-movimentos.csv"
+            << "CSV (Caixa Geral de Depósitos)"
+            << ""
             << QStringList{"8|2024-05-02|1250|C|||TRF 0421 JOSÉ C GONÇALVES|||",
                            "9|2024-05-06|104500|D|||RENDA SEDE; MAIO|||",
                            "10|2024-05-14|115000|C|||TRF QUOTAS 2024 SÓCIA 0088|||",
@@ -121,6 +133,47 @@ private slots:
         QCOMPARE(read, entries);
     }
 
+    // Rules seen on one entry: dates across a new year, a date and time,
+    // entries not booked, a batch whose parts do not add up.
+    void readsEdgeEntries_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("entries");
+        const QByteArray mt940(":20:X\n:25:PT50003501230001234567818\n:60F:C231229EUR0,\n:61:%1\n-\n");
+        QTest::newRow("MT940 booked in the next year")
+            << QByteArray(mt940).replace("%1", "2312290102C1,NTRFNONREF//B1") << "4|2024-01-02|100|C|B1|||||";
+        QTest::newRow("MT940 booked in the last year")
+            << QByteArray(mt940).replace("%1", "2401021231D1,NTRFNONREF") << "4|2023-12-31|100|D||||||";
+        const QByteArray camt("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\"><BkToCstmrStmt><Stmt>"
+                              "<Ntry><Amt Ccy=\"EUR\">3.00</Amt><CdtDbtInd>CRDT</CdtDbtInd>%1<NtryDtls>%2</NtryDtls>"
+                              "<AddtlNtryInf>LOTE</AddtlNtryInf></Ntry></Stmt></BkToCstmrStmt></Document>");
+        const QByteArray booked("<Sts>BOOK</Sts><BookgDt><Dt>2024-03-04</Dt></BookgDt><NtryRef>N</NtryRef>");
+        const QByteArray parts("<TxDtls><Amt Ccy=\"EUR\">1.00</Amt><RmtInf><Ustrd>A</Ustrd></RmtInf></TxDtls>"
+                               "<TxDtls><Amt Ccy=\"EUR\">2.00</Amt><RmtInf><Ustrd>B</Ustrd></RmtInf></TxDtls>");
+        QTest::newRow("camt date and time late at night keeps its day")
+            << QByteArray(camt)
+                   .replace("%1", "<BookgDt><DtTm>2024-03-31T23:30:00+01:00</DtTm></BookgDt>")
+                   .replace("%2", "")
+            << "1|2024-03-31|300|C|||LOTE|||";
+        QTest::newRow("camt pending entry left out")
+            << QByteArray(camt).replace("%1", "<Sts>PDNG</Sts><BookgDt><Dt>2024-03-04</Dt></BookgDt>").replace("%2", "")
+            << "";
+        QTest::newRow("camt batch split") << QByteArray(camt).replace("%1", booked).replace("%2", parts)
+                                          << "1|2024-03-04|100|C|N/1||A|||;1|2024-03-04|200|C|N/2||B|||";
+        QTest::newRow("camt batch that does not add up stays whole")
+            << QByteArray(camt).replace("%1", booked).replace("%2", QByteArray(parts).replace("2.00", "2.50"))
+            << "1|2024-03-04|300|C|N||LOTE|||";
+    }
+    void readsEdgeEntries()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, entries);
+        QStringList read;
+        for (const BankEntry& entry : readStatementData(content, QStringLiteral("x"), {}).entries)
+            read.append(line(entry));
+        QCOMPARE(read.join(QLatin1Char(';')), entries);
+    }
+
     // The content decides, never the name; anything else is refused with
     // what was expected.
     void recognises_data()
@@ -129,31 +182,43 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("format");
         const QByteArray camt = sample(QStringLiteral("camt054-v02.xml"));
-        QTest::newRow("camt under a CSV name") << camt << "extrato.csv" << "camt.054.001.02";
-        QTest::newRow("MT940 under an XML name") << sample(QStringLiteral("mt940-plain.txt")) << "a.xml" << "MT940";
-        QTest::newRow("camt with a byte order mark") << "\xEF\xBB\xBF" + camt << "a" << "camt.054.001.02";
+        QTest::newRow("camt under a CSV name") << camt << "extrato.csv"
+                                               << "camt.054.001.02";
+        QTest::newRow("MT940 under an XML name") << sample(QStringLiteral("mt940-plain.txt")) << "a.xml"
+                                                 << "MT940";
+        QTest::newRow("camt with a byte order mark") << "\xEF\xBB\xBF" + camt << "a"
+                                                     << "camt.054.001.02";
         QByteArray otherVersion = camt;
         otherVersion.replace("camt.054.001.02", "camt.054.001.08");
-        QTest::newRow("camt of another version") << otherVersion << "v8.xml" << "";
+        QTest::newRow("camt of another version") << otherVersion << "v8.xml"
+                                                 << "";
         QByteArray wrongBody = camt;
         wrongBody.replace("BkToCstmrDbtCdtNtfctn", "BkToCstmrStmt");
-        QTest::newRow("camt.054 namespace around a camt.053 body") << wrongBody << "x.xml" << "";
+        QTest::newRow("camt.054 namespace around a camt.053 body") << wrongBody << "x.xml"
+                                                                   << "";
         QTest::newRow("a direct debit collection")
             << QByteArray("<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.008.001.02\">"
                           "<CstmrDrctDbtInitn/></Document>")
-            << "cobranca.xml" << "";
+            << "cobranca.xml"
+            << "";
         QTest::newRow("camt.052 account report")
             << QByteArray("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.052.001.02\"><BkToCstmrAcctRpt/></Document>")
-            << "r.xml" << "";
-        QTest::newRow("empty") << QByteArray() << "vazio.txt" << "";
-        QTest::newRow("spaces only") << QByteArray(" \r\n\n") << "branco.txt" << "";
+            << "r.xml"
+            << "";
+        QTest::newRow("empty") << QByteArray() << "vazio.txt"
+                               << "";
+        QTest::newRow("spaces only") << QByteArray(" \r\n\n") << "branco.txt"
+                                     << "";
         QTest::newRow("MT942 interim report")
             << QByteArray(":20:X\n:25:PT50003501230001234567818\n:28C:1/1\n:34F:EURC0,\n:13D:2405021200+0100\n")
-            << "m942.txt" << "";
+            << "m942.txt"
+            << "";
         QTest::newRow("a CSV of another bank")
-            << QByteArray("Data;Descritivo;Montante\n02-05-2024;TRF 0421;12,50\n") << "outro.csv" << "";
+            << QByteArray("Data;Descritivo;Montante\n02-05-2024;TRF 0421;12,50\n") << "outro.csv"
+            << "";
         QTest::newRow("the employer's list")
-            << sample(QStringLiteral("../../../data/importar-quotas-exemplo.csv")) << "lista.csv" << "";
+            << sample(QStringLiteral("../../../data/importar-quotas-exemplo.csv")) << "lista.csv"
+            << "";
     }
     void recognises()
     {
@@ -232,26 +297,46 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("grammar");  // "." camt, "," MT940, "csv" decimal comma, "." thousands, signed
         QTest::addColumn<qint64>("cents");     // -1: not an amount
-        QTest::newRow("camt") << "12.50" << "." << qint64(1250);
-        QTest::newRow("camt no fraction") << "150" << "." << qint64(15000);
-        QTest::newRow("camt one decimal") << "0.5" << "." << qint64(50);
-        QTest::newRow("camt trailing zeros") << "7.12000" << "." << qint64(712);
-        QTest::newRow("camt beyond doubles' cents") << "123456789012345.67" << "." << qint64(12345678901234567);
-        QTest::newRow("camt fraction of a cent") << "7.125" << "." << qint64(-1);
-        QTest::newRow("camt sign") << "-1.00" << "." << qint64(-1);
-        QTest::newRow("camt two points") << "1.2.3" << "." << qint64(-1);
-        QTest::newRow("camt no whole part") << ".50" << "." << qint64(-1);
-        QTest::newRow("camt too long") << "1234567890123456" << "." << qint64(-1);
-        QTest::newRow("MT940 nothing after the comma") << "1045," << "," << qint64(104500);
-        QTest::newRow("MT940 point") << "10.45" << "," << qint64(-1);
-        QTest::newRow("csv grouped") << "1.234.567,89" << "csv" << qint64(123456789);
-        QTest::newRow("csv negative") << "-3,12" << "csv" << qint64(-312);
-        QTest::newRow("csv trailing minus") << "3,12-" << "csv" << qint64(-312);
-        QTest::newRow("csv group of two") << "1.23,00" << "csv" << qint64(-1);
-        QTest::newRow("csv group of four") << "1.2345,00" << "csv" << qint64(-1);
-        QTest::newRow("csv leading separator") << ".123,00" << "csv" << qint64(-1);
-        QTest::newRow("csv letters") << "12,5O" << "csv" << qint64(-1);
-        QTest::newRow("csv empty") << "" << "csv" << qint64(-1);
+        QTest::newRow("camt") << "12.50"
+                              << "." << qint64(1250);
+        QTest::newRow("camt no fraction") << "150"
+                                          << "." << qint64(15000);
+        QTest::newRow("camt one decimal") << "0.5"
+                                          << "." << qint64(50);
+        QTest::newRow("camt trailing zeros") << "7.12000"
+                                             << "." << qint64(712);
+        QTest::newRow("camt beyond doubles' cents") << "123456789012345.67"
+                                                    << "." << qint64(12345678901234567);
+        QTest::newRow("camt fraction of a cent") << "7.125"
+                                                 << "." << qint64(-1);
+        QTest::newRow("camt sign") << "-1.00"
+                                   << "." << qint64(-1);
+        QTest::newRow("camt two points") << "1.2.3"
+                                         << "." << qint64(-1);
+        QTest::newRow("camt no whole part") << ".50"
+                                            << "." << qint64(-1);
+        QTest::newRow("camt too long") << "1234567890123456"
+                                       << "." << qint64(-1);
+        QTest::newRow("MT940 nothing after the comma") << "1045,"
+                                                       << "," << qint64(104500);
+        QTest::newRow("MT940 point") << "10.45"
+                                     << "," << qint64(-1);
+        QTest::newRow("csv grouped") << "1.234.567,89"
+                                     << "csv" << qint64(123456789);
+        QTest::newRow("csv negative") << "-3,12"
+                                      << "csv" << qint64(-312);
+        QTest::newRow("csv trailing minus") << "3,12-"
+                                            << "csv" << qint64(-312);
+        QTest::newRow("csv group of two") << "1.23,00"
+                                          << "csv" << qint64(-1);
+        QTest::newRow("csv group of four") << "1.2345,00"
+                                           << "csv" << qint64(-1);
+        QTest::newRow("csv leading separator") << ".123,00"
+                                               << "csv" << qint64(-1);
+        QTest::newRow("csv letters") << "12,5O"
+                                     << "csv" << qint64(-1);
+        QTest::newRow("csv empty") << ""
+                                   << "csv" << qint64(-1);
     }
     void readsCents()
     {
@@ -351,7 +436,10 @@ private slots:
         QCOMPARE(line(statement.entries.last()),
                  QStringLiteral("20000|2024-03-04|9950|C|R19999|E19999|Quota 19999|PT50003300004512345678954|Sócio 19999|"));
         qInfo("20000 camt entries read in %lld ms", elapsed);
-        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        // About 0.1 s in an optimised build; the bound leaves room for the
+        // sanitizer build, and a read that goes back over the entries for
+        // each one takes many seconds.
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
     }
 };
 

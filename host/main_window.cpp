@@ -49,6 +49,7 @@ const Entry kEntries[] = {
     {"ResumoMes", "Res&umo do Mês", {}},
     {"SimularImportacao", "Simular Impor&tação", {}},
     {"AnularGeracao", "&Anular Geração", {}},
+    {"ImportarExtratoBancario", "Importar E&xtrato Bancário", {}},
     {"Login", "Ligar à &Base de Dados", {}},
 };
 

@@ -1,5 +1,6 @@
 #include "general/general.h"
 
+#include "bank/entry.h"
 #include "common/shared_objects.h"
 #include "generation/entry.h"
 #include "import/entry.h"
@@ -85,6 +86,11 @@ void General::SimularImportacao()
 void General::AnularGeracao()
 {
     showUndoDialog();
+}
+
+void General::ImportarExtratoBancario()
+{
+    showBankStatementWindow();
 }
 
 }  // namespace quotas

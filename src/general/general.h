@@ -51,6 +51,9 @@ public:
     Q_INVOKABLE void SimularImportacao();
     // The dialog that takes back a month's generated dues, modal.
     Q_INVOKABLE void AnularGeracao();
+    // The bank's statement: read it, see what it would settle, settle it,
+    // and give the entries no member claimed to their members; modal.
+    Q_INVOKABLE void ImportarExtratoBancario();
 };
 
 }  // namespace quotas

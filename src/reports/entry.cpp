@@ -12,9 +12,9 @@
 #include "reports/prints_connection.h"
 #include "reports/report.h"
 #include "reports/report_preview.h"
+#include "reports/spreadsheet_csv.h"
 
 #include <QApplication>
-#include <QSaveFile>
 
 namespace quotas {
 
@@ -158,10 +158,7 @@ int writeMonthSummaryPdf(int year, int month, const QString& path)
 
 void writeMonthSummaryCsv(int year, int month, const QString& path)
 {
-    const QByteArray csv = monthSummaryCsv(summaryOf(year, month));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-        throw QuotasError(QStringLiteral("Não foi possível escrever o ficheiro %1: %2").arg(path, file.errorString()));
+    writeWholeFile(path, monthSummaryCsv(summaryOf(year, month)));
 }
 
 }  // namespace quotas

@@ -6,6 +6,7 @@
 #include "platform/recordset.h"
 #include "reports/report.h"
 #include "reports/report_format.h"
+#include "reports/spreadsheet_csv.h"
 #include "reports/stored_amount.h"
 
 #include <QHash>
@@ -257,10 +258,15 @@ ReportDocument layOutMonthSummary(const MonthSummary& s, const QDate& printed)
 
 QByteArray monthSummaryCsv(const MonthSummary& s)
 {
-    QStringList lines;
-    lines << QStringLiteral("Resumo do Mês;%1").arg(monthTitle(s));
-    lines << QStringLiteral("Tipo;Sócios cobrados;Nº de quotas;Valor das quotas;Descontado na lista;Pago de outra forma;"
-                            "Em aberto");
+    QList<QStringList> lines;
+    lines << QStringList{QStringLiteral("Resumo do Mês"), monthTitle(s)};
+    lines << QStringList{QStringLiteral("Tipo"),
+                         QStringLiteral("Sócios cobrados"),
+                         QStringLiteral("Nº de quotas"),
+                         QStringLiteral("Valor das quotas"),
+                         QStringLiteral("Descontado na lista"),
+                         QStringLiteral("Pago de outra forma"),
+                         QStringLiteral("Em aberto")};
     std::vector<MonthTypeFigures> rows(s.types.begin(), s.types.end());
     rows.push_back(s.total());
     for (const MonthTypeFigures& f : rows)
@@ -270,12 +276,11 @@ QByteArray monthSummaryCsv(const MonthSummary& s)
                              formatCents(f.charged, QStringLiteral("0.00")),
                              formatCents(f.deducted, QStringLiteral("0.00")),
                              formatCents(f.paidOtherwise, QStringLiteral("0.00")),
-                             formatCents(f.open, QStringLiteral("0.00"))}
-                     .join(u';');
-    lines << QString();
+                             formatCents(f.open, QStringLiteral("0.00"))};
+    lines << QStringList{QString()};
     for (const Attention& a : attentionOf(s))
-        lines << QStringLiteral("%1;%2").arg(a.caption.chopped(1)).arg(a.count);
-    return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+        lines << QStringList{a.caption.chopped(1), QString::number(a.count)};
+    return spreadsheetCsv(lines);
 }
 
 }  // namespace quotas

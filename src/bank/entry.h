@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quotas {
+
+// "Importar Extrato Bancário": modal, a fresh window every time.
+void showBankStatementWindow();
+
+}  // namespace quotas

@@ -1,9 +1,9 @@
 #include "bank/reconciliation.h"
+#include "bank/reconciliation_listing.h"
 #include "bank/statement_reader.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "common/shared_objects.h"
-#include "reports/report_format.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -12,52 +12,9 @@ namespace quotas::cli {
 
 namespace {
 
-// The listing's format, the same on every machine whatever its locale.
-QString euros(qint64 cents)
+void print(const QString& line, FILE* to = stdout)
 {
-    return formatCents(cents, kMoneyEuro);
-}
-
-// One tab-separated line per entry: the dry run and the real run print the
-// same columns, so that they can be compared line by line.
-QString entryLine(const EntryOutcome& outcome)
-{
-    const BankEntry& entry = outcome.entry;
-    QStringList settled;
-    for (const DueSettled& due : outcome.settled)
-        settled << QStringLiteral("%1/%2 %3 %4%5")
-                       .arg(due.mes, 2, 10, QLatin1Char('0'))
-                       .arg(due.ano)
-                       .arg(due.tipo == 2 ? QStringLiteral("seguro") : QStringLiteral("sindicato"), euros(due.cents),
-                            due.whole ? QString() : QStringLiteral(" (parcial)"));
-    QString detail = outcome.reason;
-    if (outcome.verdict == EntryVerdict::LeftOver)
-        detail = QStringLiteral("%1 a mais").arg(euros(outcome.leftCents));
-    const QString member = outcome.socioId.isValid() ? QStringLiteral("%1 %2").arg(outcome.noTap, outcome.nome).trimmed() : QString();
-    return QStringList{QString::number(entry.place),
-                       entry.booked.toString(QStringLiteral("dd/MM/yyyy")),
-                       (entry.credit ? QString() : QStringLiteral("-")) + euros(entry.cents),
-                       entry.bankReference.isEmpty() ? entry.endToEndId : entry.bankReference,
-                       member,
-                       verdictText(outcome.verdict),
-                       settled.join(QStringLiteral("; ")),
-                       detail}
-        .join(u'\t');
-}
-
-QString totals(const Reconciliation& r)
-{
-    return QStringLiteral("%1 movimentos: %2 liquidados, %3 com valor a mais, %4 por identificar, %5 já lidos, %6 débitos, "
-                          "%7 devoluções, %8 falhados. Liquidado: %9; a mais: %10.")
-        .arg(r.outcomes.size())
-        .arg(r.count(EntryVerdict::Settled))
-        .arg(r.count(EntryVerdict::LeftOver))
-        .arg(r.count(EntryVerdict::Unmatched))
-        .arg(r.count(EntryVerdict::AlreadyRead))
-        .arg(r.count(EntryVerdict::Debit))
-        .arg(r.count(EntryVerdict::Return))
-        .arg(r.count(EntryVerdict::Failed))
-        .arg(euros(r.settledCents()), euros(r.leftCents()));
+    std::fputs((line + u'\n').toUtf8().constData(), to);
 }
 
 }  // namespace
@@ -66,6 +23,12 @@ int banco(const QStringList& args)
 {
     const Options options(QStringLiteral("banco"), args);
     const QString file = options.positional().front();
+    const auto outputPath = [&](const char* name) {
+        const QString option = QString::fromLatin1(name);
+        return options.isSet(option) ? QFileInfo(options.value(option)).absoluteFilePath() : QString();
+    };
+    const QString pdf = outputPath("pdf");
+    const QString csv = outputPath("csv");
     Statement statement;
     try {
         statement = readStatement(file, profileFolders());
@@ -74,20 +37,31 @@ int banco(const QStringList& args)
         throw UsageError(e.message());
     }
     connectOrFail();
-    const bool simulate = options.isSet(QStringLiteral("simular"));
-    const Reconciliation result = reconcile(Data().SqlServer, statement, QFileInfo(file).fileName(), simulate);
+    const Reconciliation result =
+        reconcile(Data().SqlServer, statement, QFileInfo(file).fileName(), options.isSet(QStringLiteral("simular")));
+    // One tab-separated line per entry, its place in the file first: the dry
+    // run and the real run print the same columns, to be compared line by line.
     for (const EntryOutcome& outcome : result.outcomes)
-        std::fputs((entryLine(outcome) + u'\n').toUtf8().constData(), stdout);
-    std::fputs((totals(result) + u'\n').toUtf8().constData(), stdout);
+        print(QString::number(outcome.entry.place) + u'\t' + reconciliationCells(outcome).join(u'\t'));
+    print(reconciliationTotals(result));
+    // The listing is written after the run: the entries stay applied even
+    // when a file cannot be written, which the exit status then says.
+    QString listingFailure;
+    try {
+        if (!pdf.isEmpty())
+            writeReconciliationPdf(result, pdf);
+        if (!csv.isEmpty())
+            writeReconciliationCsv(result, csv);
+    } catch (const QuotasError& e) {
+        listingFailure = e.message();
+    }
     for (const EntryOutcome& outcome : result.outcomes) {
         if (outcome.verdict == EntryVerdict::Failed)
-            std::fputs(QStringLiteral("quotas banco: o movimento da linha %1 não foi registado: %2\n")
-                           .arg(outcome.entry.place)
-                           .arg(outcome.reason)
-                           .toUtf8()
-                           .constData(),
-                       stderr);
+            print(QStringLiteral("quotas banco: o movimento %1 do ficheiro não foi registado: %2").arg(outcome.entry.place).arg(outcome.reason),
+                  stderr);
     }
+    if (!listingFailure.isEmpty())
+        throw QuotasError(QStringLiteral("o extrato foi lido, mas a listagem não foi escrita: %1").arg(listingFailure));
     return result.exitStatus() == 3 ? kLeftOut : result.exitStatus();
 }
 

@@ -114,6 +114,9 @@ const std::vector<Command>& commands()
                            "valores a mais ou devoluções, e com 2 quando o ficheiro não é um extrato.",
             .options = {
                 {"simular", nullptr, "Não grava nada: diz, movimento a movimento, o que a leitura faria."},
+                {"pdf", "SAIDA", "Escreve neste ficheiro PDF a listagem da reconciliação."},
+                {"csv", "SAIDA", "Escreve neste ficheiro a listagem para uma folha de cálculo (UTF-8 com BOM, \";\", "
+                                 "vírgula decimal)."},
             },
             .operand = "FICHEIRO",
             .operandText = "O extrato do banco.",

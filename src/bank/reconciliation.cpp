@@ -333,7 +333,7 @@ std::optional<qint64> Reconciler::memberOf(const BankEntry& entry, QString* reas
     } else if (!keyless.isEmpty()) {
         *reason = QStringLiteral("o associado com o Nº Empresa %1 não tem número interno (socio_id)").arg(keyless.front());
     } else {
-        *reason = QStringLiteral("não indica o número de um associado nem vem de uma conta associada a um");
+        *reason = QStringLiteral("não indica o número de um associado nem vem de uma conta ligada a um associado");
     }
     return std::nullopt;
 }

@@ -122,7 +122,7 @@ private slots:
                 << "liquidado|1234|10/2026:1:951|0|" << QStringList{"11|9.51|REF1", "12|0|", "13|0|", "19.51"};
             QTest::addRow("%spart of a word is not a staff number", shape)
                 << bare << qint64(951) << "TAP1234"
-                << "por identificar|||0|não indica o número de um associado nem vem de uma conta associada a um" << none;
+                << "por identificar|||0|não indica o número de um associado nem vem de uma conta ligada a um associado" << none;
             QTest::addRow("%stwo members", shape)
                 << bare << qint64(951) << "1234 20"
                 << "por identificar|||0|corresponde a mais de um associado: Nº 1234 (Sócio 1234), Nº 20 (Sócio 20)" << none;
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(outcomes(real), outcomes(dry));
         QCOMPARE(outcomes(real), QStringList({"liquidado|1234|10/2026:1:951|0|", "liquidado|1234|10/2026:2:200,11/2026:1:751p|0|",
                                               "liquidado|20|11/2026:1:400|0|", "por identificar|20||0|o associado Nº 20 (Sócio 20) não tem quotas por liquidar",
-                                              "por identificar|||0|não indica o número de um associado nem vem de uma conta associada a um",
+                                              "por identificar|||0|não indica o número de um associado nem vem de uma conta ligada a um associado",
                                               "débito|||0|"}));
         QCOMPARE(real.exitStatus(), 3);
         const QStringList after = everything();
@@ -248,10 +248,12 @@ private slots:
         const CliRun real = quotas({"banco", file});
         QCOMPARE(QList<int>({dry.status, real.status}), QList<int>({3, 3}));
         QCOMPARE(real.out, dry.out);
-        QVERIFY2(real.out.endsWith("2 movimentos: 1 liquidados, 0 com valor a mais, 1 por identificar, 0 já lidos, 0 débitos, "
-                                   "0 devoluções, 0 falhados. Liquidado: 12,00 €; a mais: 0,00 €.\n"),
-                 qPrintable(real.out));
-        QCOMPARE(quotas({"banco", file}).status, 0);  // read before: nothing left for anyone
+        QCOMPARE(real.out.split('\n').mid(0, 1), QStringList{"5\t30-11-2026\t12,00 €\tB1\t1234 Sócio 1234\t10/2026 sindicato 9,51 €; "
+                                                             "10/2026 seguro 2,00 €; 11/2026 sindicato 0,49 € (parcial)\tliquidado"});
+        QVERIFY2(real.out.contains("2 movimento(s): liquidado 1, por identificar 1. "), qPrintable(real.out));
+        const CliRun listed = quotas({"banco", "--simular", "--pdf", db->scratch("r.pdf"), "--csv", db->scratch("r.csv"), file});
+        QVERIFY2(listed.status == 0 && pdfText(db->scratch("r.pdf")).contains("já lido") && readBytes(db->scratch("r.csv")).startsWith("\xEF\xBB\xBF"),
+                 qPrintable(listed.err));
         const CliRun refused = quotas({"banco", writeFile("lista.csv", "no_tap;quota\n1234;9.51\n")});
         QCOMPARE(refused.status, 2);
         QVERIFY2(refused.err.contains("não é um extrato bancário reconhecido"), qPrintable(refused.err));
@@ -289,7 +291,7 @@ private slots:
         QProcess* second = startQuotas(this, registry, {"banco", file});
         const CliRun a = finishQuotas(first), b = finishQuotas(second);
         QVERIFY2(a.status == 0 && b.status == 0, qPrintable(a.err + b.err));
-        const auto settled = [](const CliRun& run) { return QString(run.out).count("\tliquidado\t"); };
+        const auto settled = [](const CliRun& run) { return QString(run.out).count("\tliquidado\n"); };
         QCOMPARE(settled(a) + settled(b), 2 * kMembers);
         const QString countAndCents = "SELECT COUNT(*), CAST(ROUND(SUM(valor) * 100) AS INTEGER) FROM ";
         QCOMPARE(rows(countAndCents + "tbQuotas_Banco_Lancamentos") + rows(countAndCents + "tbQuotas_Banco_Liquidacoes"),

@@ -9,13 +9,13 @@
 #include "bank/reconciliation.h"
 
 #include "bank/entry_identity.h"
-#include "common/money.h"
 #include "common/stored_value.h"
 #include "platform/connection.h"
 #include "platform/errors.h"
 #include "platform/statement_rows.h"
 #include "platform/transaction.h"
 #include "record/movement_saving.h"
+#include "reports/report_format.h"
 #include "schema/schema.h"
 
 #include <QDateTime>
@@ -55,6 +55,13 @@ struct Account {
     QVariant address;
     QVariant key;
     QVariant totalPago;
+};
+
+// A transaction of a direct debit collection, by its end-to-end id.
+struct Collected {
+    qint64 socio = 0;
+    QString state;    // pendente, liquidada, devolvida, anulada
+    QString mandate;  // its mandate's reference
 };
 
 struct MemberBooks {
@@ -133,6 +140,13 @@ public:
     bool known(const QString& key) const { return m_readKeys.contains(key); }
     void markRead(const QString& key) { m_readKeys.insert(key); }
     QString describe(qint64 socio) const;
+    // The collection transaction a credit or a return names, if any.
+    const Collected* collected(const BankEntry& entry) const;
+    void settleCollected(const EntryOutcome& outcome);
+    // A returned direct debit: what its transaction settled is taken back
+    // (unless simulated), its state and, for the reasons that end a
+    // mandate, the mandate's are changed.
+    void takeBack(EntryOutcome& outcome, bool simulate);
 
 private:
     std::optional<qint64> memberOf(const BankEntry& entry, QString* reason) const;
@@ -147,6 +161,7 @@ private:
     QHash<QString, qint64> m_linkedAccounts;
     QHash<qint64, MemberBooks> m_books;
     QSet<QString> m_readKeys;
+    QHash<QString, Collected> m_collected;
     // What writeSettlement wrote, adopted once its transaction commits.
     struct Written {
         qint64 socio;
@@ -223,6 +238,16 @@ void Reconciler::readBooks()
                      m_linkedAccounts.insert(row.value(0).toString(), *socio);
                  return true;
              });
+    if (m_connection.hasTable(QString::fromLatin1(kSepaTransactions))) {
+        readRows(m_connection,
+                 m_dialect.translate(QStringLiteral("SELECT end_to_end, socio_id, estado, referencia FROM %1")
+                                         .arg(QString::fromLatin1(kSepaTransactions))),
+                 {}, [&](const auto& row) {
+                     if (const std::optional<qint64> socio = storedKey(row.value(1)))
+                         m_collected.insert(row.value(0).toString(), {*socio, row.value(2).toString(), row.value(3).toString()});
+                     return true;
+                 });
+    }
     readRows(m_connection, m_dialect.translate(QStringLiteral("SELECT chave FROM %1").arg(QString::fromLatin1(kBankEntries))), {},
              [&](const auto& row) {
                  m_readKeys.insert(row.value(0).toString());
@@ -391,8 +416,10 @@ void Reconciler::decide(EntryOutcome& outcome, std::optional<qint64> assignedTo)
     outcome.verdict = left > 0 ? EntryVerdict::LeftOver : EntryVerdict::Settled;
 }
 
-QString documentOf(const BankEntry& entry)
+QString documentOf(const BankEntry& entry, bool collection)
 {
+    if (collection && !entry.endToEndId.isEmpty())
+        return paymentDocument(entry.endToEndId);
     if (!entry.bankReference.isEmpty())
         return paymentDocument(entry.bankReference);
     if (!entry.endToEndId.isEmpty())
@@ -408,7 +435,7 @@ void Reconciler::writeSettlement(const EntryOutcome& outcome)
         return;
     const qint64 socio = outcome.socioId.toLongLong();
     MemberBooks& books = m_books[socio];
-    const QString document = documentOf(outcome.entry);
+    const QString document = documentOf(outcome.entry, collected(outcome.entry) != nullptr);
     const QString dueSql = m_dialect.translate(
         QStringLiteral("UPDATE tbQuotas_Movimentos SET pago = ?, doc_no = ? WHERE %1 AND %2 AND socio_id = ? AND %3 AND %4 "
                        "RETURNING %5, pago")
@@ -488,6 +515,140 @@ void Reconciler::adopt(const EntryOutcome& outcome)
     m_accountAddress.reset();
 }
 
+const Collected* Reconciler::collected(const BankEntry& entry) const
+{
+    if (entry.endToEndId.isEmpty())
+        return nullptr;
+    const auto found = m_collected.constFind(entry.endToEndId);
+    return found == m_collected.constEnd() ? nullptr : &*found;
+}
+
+void Reconciler::settleCollected(const EntryOutcome& outcome)
+{
+    if (!collected(outcome.entry) || outcome.settled.isEmpty())
+        return;
+    m_connection.execute(QStringLiteral("UPDATE %1 SET estado = 'liquidada' WHERE end_to_end = ? AND estado = 'pendente'")
+                             .arg(QString::fromLatin1(kSepaTransactions)),
+                         {outcome.entry.endToEndId});
+    m_collected[outcome.entry.endToEndId].state = QStringLiteral("liquidada");
+}
+
+// The return reasons of the SEPA rulebook a treasurer meets, in Portuguese.
+QString returnReasonText(const QString& code)
+{
+    static const QHash<QString, QString> reasons{
+        {QStringLiteral("AC01"), QStringLiteral("IBAN incorreto")},
+        {QStringLiteral("AC04"), QStringLiteral("conta encerrada")},
+        {QStringLiteral("AC06"), QStringLiteral("conta bloqueada")},
+        {QStringLiteral("AC13"), QStringLiteral("o devedor não é um consumidor")},
+        {QStringLiteral("AG01"), QStringLiteral("débitos diretos proibidos nesta conta")},
+        {QStringLiteral("AG02"), QStringLiteral("código de operação inválido")},
+        {QStringLiteral("AM04"), QStringLiteral("saldo insuficiente")},
+        {QStringLiteral("AM05"), QStringLiteral("cobrança repetida")},
+        {QStringLiteral("BE05"), QStringLiteral("credor não reconhecido")},
+        {QStringLiteral("FF01"), QStringLiteral("ficheiro ou formato inválido")},
+        {QStringLiteral("MD01"), QStringLiteral("sem mandato")},
+        {QStringLiteral("MD02"), QStringLiteral("dados do mandato em falta ou errados")},
+        {QStringLiteral("MD06"), QStringLiteral("reembolso pedido pelo devedor")},
+        {QStringLiteral("MD07"), QStringLiteral("devedor falecido")},
+        {QStringLiteral("MS02"), QStringLiteral("recusada pelo devedor")},
+        {QStringLiteral("MS03"), QStringLiteral("motivo não indicado pelo banco")},
+        {QStringLiteral("RC01"), QStringLiteral("BIC incorreto")},
+        {QStringLiteral("SL01"), QStringLiteral("serviços específicos do banco do devedor")},
+    };
+    const QString text = reasons.value(code);
+    return text.isEmpty() ? code : QStringLiteral("%1, %2").arg(code, text);
+}
+
+// The reasons after which the mandate cannot be used again.
+bool endsMandate(const QString& code)
+{
+    return code == QLatin1String("AC04") || code == QLatin1String("MD01") || code == QLatin1String("MD06");
+}
+
+void Reconciler::takeBack(EntryOutcome& outcome, bool simulate)
+{
+    const BankEntry& entry = outcome.entry;
+    const Collected* transaction = collected(entry);
+    outcome.settled.clear();
+    outcome.verdict = EntryVerdict::Return;
+    const QString why = returnReasonText(entry.returnReason);
+    if (!transaction) {
+        outcome.reason = QStringLiteral("devolução de débito direto (%1) que não corresponde a nenhuma cobrança registada").arg(why);
+        return;
+    }
+    const qint64 socio = transaction->socio;
+    outcome.socioId = socio;
+    if (const auto found = m_memberOf.constFind(socio); found != m_memberOf.constEnd()) {
+        outcome.noTap = m_members[size_t(*found)].noTap;
+        outcome.nome = m_members[size_t(*found)].nome;
+    }
+    if (transaction->state == QLatin1String("devolvida")) {
+        outcome.reason = QStringLiteral("devolução do débito direto %1 (%2), já registada antes").arg(entry.endToEndId, why);
+        return;
+    }
+    const bool ends = endsMandate(entry.returnReason);
+    // What the collection's credit paid, due by due.
+    struct Paid {
+        QVariant quotaId;
+        qint64 cents;
+    };
+    QList<Paid> paid;
+    readRows(m_connection,
+             m_dialect.translate(QStringLiteral("SELECT l.quota_id, l.valor FROM %1 l JOIN %2 e ON e.chave = l.chave WHERE e.end_to_end = ? "
+                                                "AND e.estado <> ?")
+                                     .arg(QString::fromLatin1(kBankSettlements), QString::fromLatin1(kBankEntries))),
+             {entry.endToEndId, verdictText(EntryVerdict::Return)}, [&](const auto& row) {
+                 paid << Paid{row.value(0), storedCents(readStoredAmount(row.value(1)))};
+                 return true;
+             });
+    qint64 total = 0;
+    for (const Paid& p : paid)
+        total += p.cents;
+    outcome.reason = QStringLiteral("devolução do débito direto %1 (%2)").arg(entry.endToEndId, why);
+    if (transaction->state == QLatin1String("liquidada"))
+        outcome.reason += QStringLiteral(": anulado o pagamento de %1").arg(formatCents(total, kMoneyEuro));
+    if (ends)
+        outcome.reason += QStringLiteral("; mandato %1 revogado").arg(transaction->mandate);
+    if (simulate)
+        return;
+    // The member's settled dues are read where they are now: a return is
+    // rare, and its dues are no longer open.
+    QHash<QString, std::pair<QVariant, QVariant>> dues;  // quota_id -> address, pago
+    readRows(m_connection,
+             m_dialect.translate(QStringLiteral("SELECT %1, quota_id, pago FROM tbQuotas_Movimentos WHERE socio_id = ?").arg(m_dialect.selectRowAddress())),
+             {socio}, [&](const auto& row) {
+                 dues.insert(row.value(1).toString(), {row.value(0), row.value(2)});
+                 return true;
+             });
+    const QString back = m_dialect.translate(
+        QStringLiteral("UPDATE tbQuotas_Movimentos SET pago = ?, doc_no = CASE WHEN doc_no = ? THEN '' ELSE doc_no END WHERE %1 AND "
+                       "socio_id = ? AND %2")
+            .arg(m_dialect.rowAddressIs(), m_dialect.nullSafeEquals(QStringLiteral("pago"))));
+    for (const Paid& p : paid) {
+        const auto due = dues.constFind(p.quotaId.toString());
+        if (due == dues.constEnd())
+            continue;  // deleted since: nothing of it to take back
+        const qint64 now = storedCents(readStoredAmount(due->second));
+        if (m_connection.execute(back, {double(now - p.cents) / 100.0, entry.endToEndId, due->first, socio, due->second}) != 1)
+            throw ConcurrencyError(QStringLiteral("a quota do associado foi alterada por outro utilizador depois de lida"));
+    }
+    if (total > 0) {
+        if (const std::optional<Account> account = firstAccount(QStringLiteral("WHERE socio_id = ?"), {socio}))
+            m_connection.execute(QStringLiteral("UPDATE tbQuotas_Socios SET %1 WHERE %2 AND %3 AND socio_id = ?")
+                                     .arg(paidTotalSet(m_dialect), m_dialect.rowAddressIs(), m_dialect.nullSafeEquals(QStringLiteral("squota_id"))),
+                                 {double(-total) / 100.0, account->address, account->key, socio});
+    }
+    m_connection.execute(QStringLiteral("UPDATE %1 SET estado = 'devolvida', motivo = ? WHERE end_to_end = ?").arg(QString::fromLatin1(kSepaTransactions)),
+                         {why, entry.endToEndId});
+    if (ends && m_connection.hasTable(QString::fromLatin1(kSepaMandates)))
+        m_connection.execute(QStringLiteral("UPDATE %1 SET estado = 'revogado', motivo = ? WHERE referencia = ?").arg(QString::fromLatin1(kSepaMandates)),
+                             {QStringLiteral("devolução %1 (%2)").arg(entry.endToEndId, why), transaction->mandate});
+    m_collected[entry.endToEndId].state = QStringLiteral("devolvida");
+    // The member's books are read again for the entries after this one.
+    readMember(socio);
+}
+
 QString stateOf(EntryVerdict verdict)
 {
     return verdict == EntryVerdict::Unmatched ? QString::fromLatin1(kUnmatchedState) : verdictText(verdict);
@@ -539,12 +700,9 @@ Reconciliation reconcile(Connection& connection, const Statement& statement, con
         outcome.entry = statement.entries[i];
         outcome.key = keys[i];
         const BankEntry& entry = outcome.entry;
-        if (!entry.credit) {
-            // Debits are the union's own payments, none of the dues'
-            // business; a returned direct debit is listed for the treasurer.
-            outcome.verdict = entry.returnReason.isEmpty() ? EntryVerdict::Debit : EntryVerdict::Return;
-            if (outcome.verdict == EntryVerdict::Return)
-                outcome.reason = QStringLiteral("devolução de débito direto (motivo %1): não tratada nesta leitura").arg(entry.returnReason);
+        if (!entry.credit && entry.returnReason.isEmpty()) {
+            // Debits are the union's own payments, none of the dues' business.
+            outcome.verdict = EntryVerdict::Debit;
             result.outcomes << outcome;
             continue;
         }
@@ -553,7 +711,11 @@ Reconciliation reconcile(Connection& connection, const Statement& statement, con
             result.outcomes << outcome;
             continue;
         }
-        books.decide(outcome);
+        const Collected* transaction = books.collected(entry);
+        if (entry.credit)
+            books.decide(outcome, transaction ? std::optional<qint64>(transaction->socio) : std::nullopt);
+        else
+            books.takeBack(outcome, true);
         if (!simulate) {
             for (int attempt = 0;; ++attempt) {
                 try {
@@ -566,21 +728,26 @@ Reconciliation reconcile(Connection& connection, const Statement& statement, con
                         outcome.settled.clear();
                         break;  // the transaction's end undoes nothing: nothing was written
                     }
-                    books.writeSettlement(outcome);
+                    if (entry.credit) {
+                        books.writeSettlement(outcome);
+                        books.settleCollected(outcome);
+                    } else {
+                        books.takeBack(outcome, false);
+                    }
                     tx.commit();
                     break;
                 } catch (const ConcurrencyError& e) {
                     // Another user changed the member's dues between the
                     // read and the write: they are read again and the entry
                     // decided on them, once.
-                    if (attempt > 0 || !outcome.socioId.isValid()) {
+                    if (attempt > 0 || !outcome.socioId.isValid() || !entry.credit) {
                         outcome.verdict = EntryVerdict::Failed;
                         outcome.reason = e.message();
                         outcome.settled.clear();
                         break;
                     }
                     books.readMember(outcome.socioId.toLongLong());
-                    books.decide(outcome);
+                    books.decide(outcome, transaction ? std::optional<qint64>(transaction->socio) : std::nullopt);
                 }
             }
             groups->tell();

@@ -17,7 +17,7 @@ enum class EntryVerdict {
     Unmatched,    // a credit that belongs to no member, or to more than one, or whose member has no open dues
     AlreadyRead,  // read before ("já lido"): changes nothing
     Debit,        // a debit: ignored, counted
-    Return,       // a returned direct debit: not settled here, listed
+    Return,       // a returned direct debit: what its collection's transaction settled is taken back
     Failed        // could not be written (another user, the database): nothing of it was saved
 };
 
@@ -69,8 +69,11 @@ QString verdictText(EntryVerdict verdict);
 // simulate, each entry is then written in a transaction of its own: the
 // entry is recorded as read, and the dues it settles take the payment as the
 // record window's payment writes it (the due's pago and doc_no, the
-// account's total_pago added in the database). A simulated run decides the
-// same and writes nothing. Throws DbError when the bank tables are missing
+// account's total_pago added in the database). A credit that a direct debit
+// collection's transaction names (its end-to-end id) is that member's, and
+// settles the transaction; a return of one takes back what it settled and,
+// for a closed account, no mandate or a refund, revokes the mandate. A
+// simulated run decides the same and writes nothing. Throws DbError when the bank tables are missing
 // or the sets cannot be read; an entry that cannot be written is Failed.
 Reconciliation reconcile(Connection& connection, const Statement& statement, const QString& file, bool simulate);
 

@@ -141,7 +141,9 @@ std::vector<TableDef> tables()
           {"data", Kind::Date}, {"valor", Kind::Money}, {"referencia", Kind::Text, 140}, {"end_to_end", Kind::Text, 35},
           {"descricao", Kind::LongText}, {"iban", Kind::Text, 34}, {"nome", Kind::Text, 140}, {"socio_id", Kind::Int},
           {"estado", Kind::Text, 20}, {"liquidado", Kind::Money}, {"a_mais", Kind::Money}, {"motivo", Kind::Text, 255}},
-         {QStringLiteral("UNIQUE ux_tbquotas_banco_lancamentos_chave ON (chave)")}, {}, true},
+         {QStringLiteral("UNIQUE ux_tbquotas_banco_lancamentos_chave ON (chave)"),
+          QStringLiteral("ix_tbquotas_banco_lancamentos_end_to_end ON (end_to_end)")},
+         {}, true},
         // What each entry paid of each due, and the due's pago before it.
         {QString::fromLatin1(kBankSettlements),
          {{"chave", Kind::Text, 200}, {"quota_id", Kind::Int}, {"socio_id", Kind::Int}, {"ano", Kind::Int}, {"mes", Kind::Int},

@@ -230,6 +230,38 @@ private slots:
         QCOMPARE(rows("SELECT total_pago FROM tbQuotas_Socios WHERE socio_id = 1"), QStringList{"21.51"});
     }
 
+    // A direct debit's credit settles the dues of the member its
+    // transaction names, whatever its text; its return takes the payment
+    // back, says why, and for a closed account revokes the mandate.
+    void aCollectionIsSettledAndReturned()
+    {
+        useShape(true);
+        createSchema(c());
+        books();
+        c().execute("INSERT INTO tbQuotas_Banco_Transacoes (cobranca_id, end_to_end, socio_id, referencia, iban, sequencia, valor, "
+                    "estado) VALUES (1, 'QUOTAS-C1-1234', 1, 'MAND-1', 'PT50003300004555555555505', 'FRST', 21.02, 'pendente')");
+        c().execute("INSERT INTO tbQuotas_Banco_Mandatos (socio_id, iban, referencia, estado) VALUES (1, 'PT50003300004555555555505', 'MAND-1', 'activo')");
+        BankEntry collected = credit(2102, "Quotas", "C1");
+        collected.endToEndId = "QUOTAS-C1-1234";
+        QCOMPARE(outcomes(run({collected})), QStringList{"liquidado|1234|10/2026:1:951,10/2026:2:200,11/2026:1:951|0|"});
+        const QString state = "SELECT t.estado, m.estado, (SELECT SUM(pago) FROM tbQuotas_Movimentos WHERE socio_id = 1), "
+                              "(SELECT total_pago FROM tbQuotas_Socios WHERE socio_id = 1) FROM tbQuotas_Banco_Transacoes t, tbQuotas_Banco_Mandatos m";
+        QCOMPARE(rows(state) + rows("SELECT DISTINCT doc_no FROM tbQuotas_Movimentos WHERE socio_id = 1"),
+                 QStringList({"liquidada|activo|21.02|31.02", "QUOTAS-C1-1234"}));
+        BankEntry returned = credit(2102, "", "R1");
+        returned.credit = false;
+        returned.endToEndId = "QUOTAS-C1-1234";
+        returned.returnReason = "AC04";
+        const Reconciliation back = run({returned});
+        QCOMPARE(outcomes(back), QStringList{"devolução|1234||0|devolução do débito direto QUOTAS-C1-1234 (AC04, conta encerrada): "
+                                             "anulado o pagamento de 21,02 €; mandato MAND-1 revogado"});
+        QCOMPARE(back.exitStatus(), 3);
+        QCOMPARE(rows(state) + rows("SELECT DISTINCT doc_no FROM tbQuotas_Movimentos WHERE socio_id = 1"),
+                 QStringList({"devolvida|revogado|0|10", ""}));
+        QCOMPARE(run({returned}).count(EntryVerdict::AlreadyRead), 1);
+        QCOMPARE(rows(state), QStringList{"devolvida|revogado|0|10"});
+    }
+
     // The command line: the dry run prints what the real run then does,
     // line by line, and writes nothing; a file that is no statement is
     // refused as a usage error, nothing read.

@@ -35,7 +35,7 @@ fuzz() {
   fi
 }
 status=0
-for pair in "csv registry_file" "connection_string amount"; do
+for pair in "csv registry_file" "connection_string amount" "statement"; do
   pids=()
   for target in $pair; do fuzz "$target" & pids+=($!); done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done

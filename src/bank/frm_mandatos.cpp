@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quotas {
 
@@ -40,6 +41,8 @@ QLineEdit* field(const QString& name, int length, QWidget* parent)
     auto* f = new QLineEdit(parent);
     f->setObjectName(name);
     f->setMaxLength(length);
+    // As wide as what it takes, so the eye finds the next field.
+    f->setMaximumWidth(f->fontMetrics().averageCharWidth() * (std::min(length, 60) + 6));
     return f;
 }
 
@@ -167,9 +170,9 @@ FrmMandatos::FrmMandatos(const QVariant& socioId, QWidget* parent)
 
     m_onlyMember->setObjectName(QStringLiteral("chkSoAssociado"));
     m_table->setObjectName(QStringLiteral("tblMandatos"));
-    const QStringList headers = {QStringLiteral("Nº Empresa"), QStringLiteral("Nome"),     QStringLiteral("IBAN"),
-                                 QStringLiteral("BIC"),        QStringLiteral("Referência"), QStringLiteral("Assinado em"),
-                                 QStringLiteral("Cobranças"),  QStringLiteral("Estado"),   QStringLiteral("Motivo")};
+    const QStringList headers = {QStringLiteral("Nº Empresa"), QStringLiteral("Nome"), QStringLiteral("IBAN"),
+                                 QStringLiteral("BIC"), QStringLiteral("Referência"), QStringLiteral("Assinado em"),
+                                 QStringLiteral("Cobranças"), QStringLiteral("Estado"), QStringLiteral("Motivo")};
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -332,11 +335,11 @@ void FrmMandatos::add()
                    kTitle);
             // The first field at fault takes the focus.
             const QString first = problems.front();
-            QLineEdit* at = first.contains(QStringLiteral("IBAN"))          ? m_iban
-                            : first.contains(QStringLiteral("BIC"))         ? m_bic
-                            : first.contains(QStringLiteral("data"))        ? m_date
-                            : first.contains(QStringLiteral("referência"))  ? m_reference
-                                                                             : m_newNoTap;
+            QLineEdit* at = first.contains(QStringLiteral("IBAN"))         ? m_iban
+                            : first.contains(QStringLiteral("BIC"))        ? m_bic
+                            : first.contains(QStringLiteral("data"))       ? m_date
+                            : first.contains(QStringLiteral("referência")) ? m_reference
+                                                                           : m_newNoTap;
             at->setFocus();
             at->selectAll();
             return;

@@ -98,9 +98,9 @@ CheckedMandate checkValues(const NewMandate& m)
     return out;
 }
 
-const QStringList kInsertColumns = {QStringLiteral("socio_id"),        QStringLiteral("iban"),           QStringLiteral("bic"),
-                                    QStringLiteral("referencia"),      QStringLiteral("data_assinatura"), QStringLiteral("primeira_feita"),
-                                    QStringLiteral("estado"),          QStringLiteral("motivo")};
+const QStringList kInsertColumns = {QStringLiteral("socio_id"), QStringLiteral("iban"), QStringLiteral("bic"),
+                                    QStringLiteral("referencia"), QStringLiteral("data_assinatura"), QStringLiteral("primeira_feita"),
+                                    QStringLiteral("estado"), QStringLiteral("motivo")};
 
 QVariantList insertValues(qint64 socio, const CheckedMandate& m)
 {
@@ -124,7 +124,7 @@ QString duplicateActive(const QString& who)
 
 QStringList mandateFileColumns()
 {
-    return {QStringLiteral("no_tap"),     QStringLiteral("iban"),            QStringLiteral("bic"),
+    return {QStringLiteral("no_tap"), QStringLiteral("iban"), QStringLiteral("bic"),
             QStringLiteral("referencia"), QStringLiteral("data_assinatura"), QStringLiteral("estado")};
 }
 

@@ -196,13 +196,19 @@ private slots:
                                        "\xEF\xBB\xBFno_tap;iban;bic;referencia;data_assinatura;estado\r\n"
                                        "20;PT50 0002 0123 1234 5678 9015 4;cgdiptpl;M-1;2024-01-15;activo\r\n"
                                        "22;DE89370400440532013000;;M-2;15/02/2024;\r\n"
-                                       "999;" + kPt.toLatin1() + ";;M-3;2024-01-15;activo\r\n"
-                                       "22;" + kPt.toLatin1() + ";;M-1;31/02/2024;revogado\r\n"
-                                       "5678;" + kPt.toLatin1() + ";;M-4;2024-01-15;\r\n"
-                                       "21;PT50000201231234567890155;;M-OLD;2024-01-15;\r\n"
-                                       "20;" + kPt.toLatin1() + ";;M-5;2024-03-01;revogado\r\n"
-                                       "0020;" + kPt.toLatin1() + ";;M-6;2024-03-01;\r\n"
-                                       "22;" + kPt.toLatin1() + ";;M-7;2024-03-01;suspenso\r\n");
+                                       "999;"
+                                           + kPt.toLatin1() + ";;M-3;2024-01-15;activo\r\n"
+                                                              "22;"
+                                           + kPt.toLatin1() + ";;M-1;31/02/2024;revogado\r\n"
+                                                              "5678;"
+                                           + kPt.toLatin1() + ";;M-4;2024-01-15;\r\n"
+                                                              "21;PT50000201231234567890155;;M-OLD;2024-01-15;\r\n"
+                                                              "20;"
+                                           + kPt.toLatin1() + ";;M-5;2024-03-01;revogado\r\n"
+                                                              "0020;"
+                                           + kPt.toLatin1() + ";;M-6;2024-03-01;\r\n"
+                                                              "22;"
+                                           + kPt.toLatin1() + ";;M-7;2024-03-01;suspenso\r\n");
         const CliRun run = quotas({"mandatos", "--importar", file});
         QCOMPARE(run.status, 3);
         QCOMPARE(run.out.split(u'\n'),
@@ -224,10 +230,13 @@ private slots:
         const QString out = db->scratch(u"exportados.csv"_s);
         QCOMPARE(quotas({"mandatos", "--exportar", out}).status, 0);
         QCOMPARE(readBytes(out), QByteArray("\xEF\xBB\xBFno_tap;iban;bic;referencia;data_assinatura;estado\r\n"
-                                            "0020;" + kPt.toLatin1() + ";CGDIPTPL;M-1;2024-01-15;activo\r\n"
-                                            "0020;" + kPt.toLatin1() + ";;M-5;2024-03-01;revogado\r\n"
-                                            "21;" + kPt.toLatin1() + ";;M-OLD;2020-05-01;activo\r\n"
-                                            "22;DE89370400440532013000;;M-2;2024-02-15;activo\r\n"));
+                                            "0020;"
+                                            + kPt.toLatin1() + ";CGDIPTPL;M-1;2024-01-15;activo\r\n"
+                                                               "0020;"
+                                            + kPt.toLatin1() + ";;M-5;2024-03-01;revogado\r\n"
+                                                               "21;"
+                                            + kPt.toLatin1() + ";;M-OLD;2020-05-01;activo\r\n"
+                                                               "22;DE89370400440532013000;;M-2;2024-02-15;activo\r\n"));
         // The export read back into an empty table gives the same mandates,
         // the first collections aside.
         c().execute(u"DELETE FROM tbQuotas_Banco_Mandatos"_s);

@@ -334,7 +334,7 @@ void FrmMandatos::add()
             msgBox(QStringLiteral("O mandato não foi acrescentado:\n%1").arg(sentences(problems)), Buttons::Ok, Icon::Exclamation,
                    kTitle);
             // The first field at fault takes the focus.
-            const QString first = problems.front();
+            const QString& first = problems.front();
             QLineEdit* at = first.contains(QStringLiteral("IBAN"))         ? m_iban
                             : first.contains(QStringLiteral("BIC"))        ? m_bic
                             : first.contains(QStringLiteral("data"))       ? m_date

@@ -122,6 +122,39 @@ const std::vector<Command>& commands()
             .operandText = "O extrato do banco.",
         },
         {
+            .name = "credor",
+            .run = credor,
+            .summary = "grava ou mostra o credor dos débitos diretos",
+            .description = "Grava o sindicato como credor dos débitos diretos SEPA: o nome, o IBAN da conta onde as quotas "
+                           "são cobradas, o BIC (facultativo) e o identificador de credor SEPA (em Portugal PTnnZZZnnnnnn). "
+                           "Cada valor é verificado (o IBAN pelo comprimento do país e pelos dígitos de controlo, o "
+                           "identificador pelos seus); com algum errado nada é gravado e o motivo é indicado (saída 2). "
+                           "O credor gravado substitui o anterior. Sem opções mostra o credor gravado, ou diz que não há "
+                           "nenhum e sai com 3.",
+            .options = {
+                {"nome", "NOME", "Nome do credor, até 70 caracteres."},
+                {"iban", "IBAN", "IBAN da conta do credor."},
+                {"identificador", "ID", "Identificador de credor SEPA."},
+                {"bic", "BIC", "BIC do banco do credor (8 ou 11 caracteres)."},
+            },
+        },
+        {
+            .name = "mandatos",
+            .run = mandatos,
+            .summary = "importa, exporta ou lista os mandatos de débito direto",
+            .description = "Sem opções lista os mandatos, um por linha. O ficheiro CSV tem as colunas "
+                           "no_tap;iban;bic;referencia;data_assinatura;estado, com os nomes na primeira linha, separadas "
+                           "por \";\", em UTF-8; as datas como AAAA-MM-DD ou DD/MM/AAAA. Na importação o bic pode ficar "
+                           "vazio e a coluna estado pode faltar (o mandato fica activo); uma linha com um IBAN, BIC, "
+                           "referência ou data inválidos, um Nº Empresa desconhecido, uma referência repetida (no ficheiro "
+                           "ou já gravada) ou um segundo mandato activo do mesmo associado é rejeitada e indicada com o "
+                           "número da linha e o motivo, e as outras são gravadas todas juntas; sai então com 3.",
+            .options = {
+                {"importar", "CSV", "Acrescenta os mandatos deste ficheiro."},
+                {"exportar", "CSV", "Escreve todos os mandatos neste ficheiro (com marca de ordem de bytes, para a folha de cálculo)."},
+            },
+        },
+        {
             .name = "manutencao",
             .run = manutencao,
             .summary = "repara os dados das quotas",

@@ -57,6 +57,8 @@ int rejeitados(const QStringList& args);
 int extrato(const QStringList& args);
 int resumo(const QStringList& args);
 int banco(const QStringList& args);
+int credor(const QStringList& args);
+int mandatos(const QStringList& args);
 
 // Runs Login on the shared data environment; a missing setting is a
 // UsageError naming it.

@@ -50,6 +50,7 @@ const Entry kEntries[] = {
     {"SimularImportacao", "Simular Impor&tação", {}},
     {"AnularGeracao", "&Anular Geração", {}},
     {"ImportarExtratoBancario", "Importar E&xtrato Bancário", {}},
+    {"Mandatos", "Man&datos...", {}},
     {"Login", "Ligar à &Base de Dados", {}},
 };
 
@@ -212,6 +213,9 @@ void MainWindow::call(const QByteArray& method)
                 m_general.ExtratoQuotas(currentMember());
             else
                 quotas::msgBox(QStringLiteral("Escolha um associado."), quotas::Buttons::Ok, quotas::Icon::Information);
+        } else if (method == "Mandatos") {
+            // The chosen member's mandates; with none chosen, everyone's.
+            m_general.Mandatos(currentMember());
         } else if (method == "Login") {
             if (!m_general.Login())
                 quotas::msgBox(QStringLiteral("A configuração da base de dados está incompleta."), quotas::Buttons::Ok,

@@ -1,6 +1,7 @@
 #include "bank/entry.h"
 
 #include "bank/frm_extrato_bancario.h"
+#include "bank/frm_mandatos.h"
 
 #include <QApplication>
 
@@ -9,6 +10,12 @@ namespace quotas {
 void showBankStatementWindow()
 {
     FrmExtratoBancario window(QApplication::activeWindow());
+    window.exec();
+}
+
+void showMandatesWindow(const QVariant& socioId)
+{
+    FrmMandatos window(socioId, QApplication::activeWindow());
     window.exec();
 }
 

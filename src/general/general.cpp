@@ -93,4 +93,9 @@ void General::ImportarExtratoBancario()
     showBankStatementWindow();
 }
 
+void General::Mandatos(const QVariant& socio)
+{
+    showMandatesWindow(socio);
+}
+
 }  // namespace quotas

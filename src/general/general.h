@@ -54,6 +54,10 @@ public:
     // The bank's statement: read it, see what it would settle, settle it,
     // and give the entries no member claimed to their members; modal.
     Q_INVOKABLE void ImportarExtratoBancario();
+    // The members' direct debit mandates, member socio's (socio_id) first
+    // when given, else all; adds and revokes them and edits the creditor;
+    // modal.
+    Q_INVOKABLE void Mandatos(const QVariant& socio = QVariant());
 };
 
 }  // namespace quotas

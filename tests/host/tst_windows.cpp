@@ -393,6 +393,7 @@ private slots:
         window("resumo-mes", "ResumoMes", {"List1", "List2", "Command1", "Command3", "Command2"});
         window("extrato-quotas", "ExtratoQuotas", {});
         window("importar-extrato-bancario", "ImportarExtratoBancario", {"cmdEscolher", "tblExtrato", "tblPendentes", "txtNoTap", "cmdFechar"});
+        window("mandatos", "Mandatos", {"txtIban", "txtBic", "txtReferencia", "txtData", "cmdAcrescentar", "cmdCredor", "cmdFechar", "chkSoAssociado", "tblMandatos", "txtNoTap"});
         const QString question = u"Quer eliminar este registo?\nSindicato, Março de 2003, € 15.00"_s;
         QTest::newRow("eliminar") << "box" << int(Buttons::YesNoDefaultNo) << "&Não" << question << QStringList();
         QTest::newRow("pergunta") << "box" << int(Buttons::YesNo) << "&Sim" << question << QStringList();

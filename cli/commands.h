@@ -57,6 +57,7 @@ int rejeitados(const QStringList& args);
 int extrato(const QStringList& args);
 int resumo(const QStringList& args);
 int banco(const QStringList& args);
+int cobrar(const QStringList& args);
 
 // Runs Login on the shared data environment; a missing setting is a
 // UsageError naming it.

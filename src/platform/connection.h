@@ -108,12 +108,15 @@ public:
     // first: a generation run on a server holds it for its whole length, so
     // that the accounts it read at its start stay all there are. Whoever
     // rewrites extras holds Rejects, so that two runs ending together leave
-    // the rejects of one of them, not of both.
+    // the rejects of one of them, not of both. Whoever records or cancels a
+    // direct debit collection holds Collections, so that two collections
+    // never take the same number nor collect the same due.
     enum class LockSpace {
         Member = 1364283221,
         FirstCounter = 1364283222,
         Accounts = 1364283223,
-        Rejects = 1364283224
+        Rejects = 1364283224,
+        Collections = 1364283225
     };
     // Within a transaction: waits until no other transaction holds the same
     // lock, and keeps it until this one ends.

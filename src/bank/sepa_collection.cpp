@@ -54,11 +54,7 @@ bool sepaCharacter(QChar c)
 QString sepaText(const QString& text, int max)
 {
     static const QHash<QChar, QString> spelled = {
-        {u'º', QStringLiteral("o")}, {u'ª', QStringLiteral("a")},   {u'ß', QStringLiteral("ss")}, {u'Æ', QStringLiteral("AE")},
-        {u'æ', QStringLiteral("ae")}, {u'Ø', QStringLiteral("O")},  {u'ø', QStringLiteral("o")},  {u'Œ', QStringLiteral("OE")},
-        {u'œ', QStringLiteral("oe")}, {u'&', QStringLiteral("+")},  {u'’', QStringLiteral("'")},  {u'‘', QStringLiteral("'")},
-        {u'Đ', QStringLiteral("D")},  {u'đ', QStringLiteral("d")},  {u'Ł', QStringLiteral("L")},  {u'ł', QStringLiteral("l")},
-        {u'–', QStringLiteral("-")},  {u'_', QStringLiteral("-")}};
+        {u'º', QStringLiteral("o")}, {u'ª', QStringLiteral("a")}, {u'ß', QStringLiteral("ss")}, {u'Æ', QStringLiteral("AE")}, {u'æ', QStringLiteral("ae")}, {u'Ø', QStringLiteral("O")}, {u'ø', QStringLiteral("o")}, {u'Œ', QStringLiteral("OE")}, {u'œ', QStringLiteral("oe")}, {u'&', QStringLiteral("+")}, {u'’', QStringLiteral("'")}, {u'‘', QStringLiteral("'")}, {u'Đ', QStringLiteral("D")}, {u'đ', QStringLiteral("d")}, {u'Ł', QStringLiteral("L")}, {u'ł', QStringLiteral("l")}, {u'–', QStringLiteral("-")}, {u'_', QStringLiteral("-")}};
     QString out;
     for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
         if (c.category() == QChar::Mark_NonSpacing)

@@ -64,8 +64,8 @@ struct CollectionTransaction {
     QString bic;       // empty when not known
     QString sequence;  // "FRST" on the mandate's first collection, else "RCUR"
     qint64 cents = 0;
-    QList<CollectedDue> dues;  // oldest first, the union due before the insurance's
-    QString months() const;    // "10/2026 a 11/2026", "01/2026, 03/2026"
+    QList<CollectedDue> dues;    // oldest first, the union due before the insurance's
+    QString months() const;      // "10/2026 a 11/2026", "01/2026, 03/2026"
     QString remittance() const;  // "Quotas 10/2026 a 11/2026 Nº 1234"
 };
 

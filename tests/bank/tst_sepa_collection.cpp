@@ -102,7 +102,7 @@ class TestSepaCollection : public QObject, DatabaseFixture {
     }
     // 1234 a first collection (10/2026 union 9,51 and insurance 2,00,
     // 11/2026 9,51 of which 0,50 paid, 12/2026 9,51); 20 a recurring one
-    // (11/2026 4,29, a figure that doubles turn into 428,999..., and a due
+    // (11/2026 4,35, a figure that doubles turn into 434,999..., and a due
     // paid in full); 5678 revoked; 77 nothing open; 99 a value unreadable.
     void books()
     {
@@ -118,8 +118,8 @@ class TestSepaCollection : public QObject, DatabaseFixture {
         due(1, 2026, 10, 2, 2.0, 0.0, 12);
         due(1, 2026, 10, 1, 9.51, 0.0, 11);
         due(1, 2026, 12, 1, 9.51, 0.0, 14);
-        due(2, 2026, 11, 1, 4.29, 0.0, 21);
-        due(2, 2026, 10, 1, 4.29, 4.29, 22);
+        due(2, 2026, 11, 1, 4.35, 0.0, 21);
+        due(2, 2026, 10, 1, 4.35, 4.35, 22);
         due(3, 2026, 11, 1, 5.0, 0.0, 31);
         due(4, 2026, 11, 1, 5.0, 5.0, 41);
         due(5, 2026, 11, 1, 5.0, 0.0, 51);
@@ -148,11 +148,11 @@ private slots:
         for (const bool bare : {false, true}) {
             const char* shape = bare ? "bare: " : "";
             QTest::addRow("%sup to November: FRST and RCUR, each the sum of its open dues", shape)
-                << bare << 11 << QStringList{"QUOTAS-C1-20|RCUR|429|11/2026|MAND-20", "QUOTAS-C1-1234|FRST|2052|10/2026 a 11/2026|MAND-1234", stranger};
+                << bare << 11 << QStringList{"QUOTAS-C1-20|RCUR|435|11/2026|MAND-20", "QUOTAS-C1-1234|FRST|2052|10/2026 a 11/2026|MAND-1234", stranger};
             QTest::addRow("%sup to October: the later months wait", shape)
                 << bare << 10 << QStringList{"QUOTAS-C1-1234|FRST|1151|10/2026|MAND-1234", stranger};
             QTest::addRow("%sup to December", shape)
-                << bare << 12 << QStringList{"QUOTAS-C1-20|RCUR|429|11/2026|MAND-20", "QUOTAS-C1-1234|FRST|3003|10/2026 a 12/2026|MAND-1234", stranger};
+                << bare << 12 << QStringList{"QUOTAS-C1-20|RCUR|435|11/2026|MAND-20", "QUOTAS-C1-1234|FRST|3003|10/2026 a 12/2026|MAND-1234", stranger};
         }
     }
     // What the plan decides is what is recorded, and the FRST mandate is
@@ -177,7 +177,9 @@ private slots:
         QCOMPARE(rows("SELECT cobranca_id, end_to_end, referencia, sequencia, valor, estado FROM tbQuotas_Banco_Transacoes ORDER BY socio_id DESC"),
                  recorded);
         QCOMPARE(rows("SELECT COUNT(*), ROUND(SUM(valor) * 100) FROM tbQuotas_Banco_Transacao_Quotas"),
-                 QStringList{QStringLiteral("%1|%2").arg(mes == 10 ? 2 : mes == 11 ? 4 : 5).arg(p.totalCents())});
+                 QStringList{QStringLiteral("%1|%2").arg(mes == 10 ? 2 : mes == 11 ? 4
+                                                                                   : 5)
+                                 .arg(p.totalCents())});
         QCOMPARE(rows("SELECT referencia, primeira_feita FROM tbQuotas_Banco_Mandatos WHERE socio_id IN (1, 2) ORDER BY socio_id"),
                  QStringList({"MAND-1234|1", "MAND-20|1"}));
     }
@@ -224,11 +226,11 @@ private slots:
         mandate(6, "PT63003500001234567890123", "", "MAND-30", 0, "activo");
         const CollectionFile f(collectionXml(plan(11)));
         QCOMPARE(f.problems, QStringList());
-        QCOMPARE(f.at("//p:GrpHdr/p:NbOfTxs") + f.at("//p:GrpHdr/p:CtrlSum"), QStringList({"3", "91.48"}));
+        QCOMPARE(f.at("//p:GrpHdr/p:NbOfTxs") + f.at("//p:GrpHdr/p:CtrlSum"), QStringList({"3", "91.54"}));
         QCOMPARE(f.at("//p:PmtInf/p:PmtTpInf/p:SeqTp"), QStringList({"FRST", "RCUR"}));
-        QCOMPARE(f.at("//p:PmtInf/p:NbOfTxs") + f.at("//p:PmtInf/p:CtrlSum"), QStringList({"2", "1", "87.19", "4.29"}));
+        QCOMPARE(f.at("//p:PmtInf/p:NbOfTxs") + f.at("//p:PmtInf/p:CtrlSum"), QStringList({"2", "1", "87.19", "4.35"}));
         QCOMPARE(f.at("//p:PmtInf[p:PmtTpInf/p:SeqTp='FRST']//p:EndToEndId"), QStringList({"QUOTAS-C1-30", "QUOTAS-C1-1234"}));
-        QCOMPARE(f.at("//p:InstdAmt"), QStringList({"66.67", "20.52", "4.29"}));
+        QCOMPARE(f.at("//p:InstdAmt"), QStringList({"66.67", "20.52", "4.35"}));
         QCOMPARE(f.at("//p:Dbtr/p:Nm"), QStringList({"Ze Nono", "Joao Goncalves", "Ana Sa"}));
         QCOMPARE(f.at("//p:Ustrd"), QStringList({"Quotas 09/2026, 11/2026 No 30", "Quotas 10/2026 a 11/2026 No 1234", "Quotas 11/2026 No 20"}));
         QCOMPARE(f.at("//p:DbtrAgt//p:Id") + f.at("//p:DbtrAgt//p:BIC"), QStringList({"NOTPROVIDED", "NOTPROVIDED", "BPIPPTPL"}));
@@ -253,7 +255,7 @@ private slots:
         const CliRun first = quotas(args);
         QCOMPARE(QList<int>({dry.status, first.status}), QList<int>({3, 3}));  // 99 is left out
         QCOMPARE(first.out.split(u'\n').mid(0, 4), dry.out.split(u'\n').mid(0, 4));
-        QVERIFY2(first.out.contains("2 transações (1 FRST 20,52 €, 1 RCUR 4,29 €). Total: 24,81 €; 1 associado(s) de fora."), qPrintable(first.out));
+        QVERIFY2(first.out.contains("2 transações (1 FRST 20,52 €, 1 RCUR 4,35 €). Total: 24,87 €; 1 associado(s) de fora."), qPrintable(first.out));
         QCOMPARE(CollectionFile(readBytes(xml)).problems, QStringList());
         const CliRun second = quotas(args);
         QCOMPARE(second.status, 3);
@@ -276,7 +278,7 @@ private slots:
                      + rows("SELECT referencia, primeira_feita FROM tbQuotas_Banco_Mandatos WHERE socio_id IN (1, 2) ORDER BY socio_id"),
                  QStringList({"anulada", "anulada", "MAND-1234|0", "MAND-20|1"}));
         QCOMPARE(quotas({"cobrar", "--anular", "1"}).status, 1);
-        QCOMPARE(lines(plan(11)).mid(0, 2), QStringList({"QUOTAS-C2-20|RCUR|429|11/2026|MAND-20", "QUOTAS-C2-1234|FRST|2052|10/2026 a 11/2026|MAND-1234"}));
+        QCOMPARE(lines(plan(11)).mid(0, 2), QStringList({"QUOTAS-C2-20|RCUR|435|11/2026|MAND-20", "QUOTAS-C2-1234|FRST|2052|10/2026 a 11/2026|MAND-1234"}));
     }
 
     // Two clerks prepare the same month; the second to record is refused,

@@ -93,7 +93,7 @@ ReportDocument layOutCollection(const CollectionPlan& plan, bool simulated, cons
         const char* field;
         int left, width;
         Align align;
-    } columns[] = {{"no_tap", 60, 900, Align::Left}, {"nome", 990, 2500, Align::Left}, {"iban", 3520, 2350, Align::Left}, {"mandato", 5900, 1500, Align::Left}, {"sequencia", 7430, 850, Align::Left}, {"valor", 8300, 950, Align::Right}, {"meses", 9330, 1220, Align::Left}};
+    } columns[] = {{"no_tap", 60, 900, Align::Left}, {"nome", 990, 2200, Align::Left}, {"iban", 3250, 1950, Align::Left}, {"mandato", 5250, 1400, Align::Left}, {"sequencia", 6700, 850, Align::Left}, {"valor", 7600, 950, Align::Right}, {"meses", 8650, 1890, Align::Left}};
     std::vector<ReportItem> head = {box(QStringLiteral("shpCabecalho"), 15, 30, 10515, 345, QColor(192, 192, 192), QColor(64, 64, 64))};
     std::vector<ReportItem> detail;
     QStringList fields;

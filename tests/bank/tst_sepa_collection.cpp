@@ -252,11 +252,17 @@ private slots:
         const CliRun dry = quotas(args + QStringList{"--simular"});
         QCOMPARE(everything(), before);
         QVERIFY(!QFile::exists(xml));
-        const CliRun first = quotas(args);
+        const QString csv = db->scratch(QStringLiteral("cobranca-%1.csv").arg(bare));
+        const CliRun first = quotas(args + QStringList{"--csv", csv});
         QCOMPARE(QList<int>({dry.status, first.status}), QList<int>({3, 3}));  // 99 is left out
         QCOMPARE(first.out.split(u'\n').mid(0, 4), dry.out.split(u'\n').mid(0, 4));
         QVERIFY2(first.out.contains("2 transações (1 FRST 20,52 €, 1 RCUR 4,35 €). Total: 24,87 €; 1 associado(s) de fora."), qPrintable(first.out));
         QCOMPARE(CollectionFile(readBytes(xml)).problems, QStringList());
+        // The listing hides all but the last four characters of an account.
+        const QString listing = QString::fromUtf8(readBytes(csv));
+        QVERIFY2(listing.contains("QUOTAS-C1-1234;1234;João Gonçalves;*********************0154;MAND-1234;FRST;20,52;10/2026 a 11/2026\r\n")
+                     && !listing.contains("PT50000201231234567890154") && listing.contains("Total;2;24,87"),
+                 qPrintable(listing));
         const CliRun second = quotas(args);
         QCOMPARE(second.status, 3);
         QVERIFY2(second.out.contains("nada a cobrar"), qPrintable(second.out));

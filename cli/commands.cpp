@@ -155,6 +155,30 @@ const std::vector<Command>& commands()
             },
         },
         {
+            .name = "cobrar",
+            .run = cobrar,
+            .summary = "prepara a cobrança por débito direto SEPA das quotas em aberto",
+            .description = "Escreve o ficheiro da cobrança para o banco (ISO 20022 pain.008.001.02, débito direto SEPA Core) "
+                           "com uma transação por associado com mandato activo e quotas em aberto até ao mês indicado, pela "
+                           "soma delas, e grava a cobrança. A primeira cobrança de um mandato é FRST, as seguintes RCUR. Uma "
+                           "quota numa cobrança ainda pendente não volta a ser cobrada: repetir o mesmo mês diz \"nada a "
+                           "cobrar\" e sai com 3. A data de cobrança é um dia útil TARGET2 a partir do dia útil seguinte a "
+                           "hoje (outra sai com 2, indicando a primeira possível). Escreve uma linha por transação, os "
+                           "associados de fora e os totais; sai com 3 quando ficaram associados de fora. Com --anular N "
+                           "(sozinha) anula a cobrança N enquanto nenhuma transação dela estiver liquidada ou devolvida.",
+            .options = {
+                {"ano", "A", "Ano das quotas a cobrar (com --mes, até esse mês)."},
+                {"mes", "M", "Mês das quotas a cobrar (1 a 12)."},
+                {"data-cobranca", "AAAA-MM-DD", "Data em que o banco debita as contas."},
+                {"xml", "SAIDA", "Ficheiro da cobrança para o banco (dispensado com --simular)."},
+                {"simular", nullptr, "Não grava nada nem escreve o ficheiro da cobrança: diz, associado a associado, o que "
+                                     "a cobrança faria."},
+                {"pdf", "SAIDA", "Escreve a listagem da cobrança neste ficheiro PDF."},
+                {"csv", "SAIDA", "Escreve a listagem da cobrança neste ficheiro CSV."},
+                {"anular", "N", "Anula a cobrança N: as quotas dela podem voltar a ser cobradas."},
+            },
+        },
+        {
             .name = "manutencao",
             .run = manutencao,
             .summary = "repara os dados das quotas",

@@ -59,6 +59,7 @@ int resumo(const QStringList& args);
 int banco(const QStringList& args);
 int credor(const QStringList& args);
 int mandatos(const QStringList& args);
+int cobrar(const QStringList& args);
 
 // Runs Login on the shared data environment; a missing setting is a
 // UsageError naming it.

@@ -111,12 +111,16 @@ public:
     // the rejects of one of them, not of both. Whoever writes the SEPA
     // creditor (key 0) or adds mandates (key 1) holds Sepa, so that the one
     // creditor row and the unique references stay so without any index.
+    // Whoever records or cancels a direct debit collection holds
+    // Collections, so that two collections never take the same number nor
+    // collect the same due.
     enum class LockSpace {
         Member = 1364283221,
         FirstCounter = 1364283222,
         Accounts = 1364283223,
         Rejects = 1364283224,
-        Sepa = 1364283225
+        Sepa = 1364283225,
+        Collections = 1364283226
     };
     // Within a transaction: waits until no other transaction holds the same
     // lock, and keeps it until this one ends.

@@ -158,7 +158,7 @@ CollectionCreditor readCreditorRow(Connection& connection)
     if (!stored)
         throw CollectionRefused(QStringLiteral("O credor (o sindicato) ainda não foi gravado: indique-o com \"quotas credor\" "
                                                "antes de preparar uma cobrança."));
-    const CollectionCreditor creditor{stored->nome.trimmed(), compact(stored->iban), compact(stored->bic), compact(stored->identificador)};
+    CollectionCreditor creditor{stored->nome.trimmed(), compact(stored->iban), compact(stored->bic), compact(stored->identificador)};
     QStringList problems;
     if (sepaText(creditor.nome, 70).isEmpty())
         problems << QStringLiteral("não tem nome");

@@ -1,5 +1,6 @@
 #include "bank/collection_listing.h"
 
+#include "bank/listing_columns.h"
 #include "platform/recordset.h"
 #include "reports/report.h"
 #include "reports/report_format.h"
@@ -89,24 +90,8 @@ ReportDocument layOutCollection(const CollectionPlan& plan, bool simulated, cons
          label(QStringLiteral("lblMensagem"), QStringLiteral("Mensagem:"), 6700, 1470, 1000, 240, bold),
          label(QStringLiteral("txtMensagem"), plan.msgId, 7700, 1470, 2845, 240)});
 
-    const struct {
-        const char* field;
-        int left, width;
-        Align align;
-    } columns[] = {{"no_tap", 60, 900, Align::Left}, {"nome", 990, 2200, Align::Left}, {"iban", 3250, 1950, Align::Left}, {"mandato", 5250, 1400, Align::Left}, {"sequencia", 6700, 850, Align::Left}, {"valor", 7600, 950, Align::Right}, {"meses", 8650, 1890, Align::Left}};
-    std::vector<ReportItem> head = {box(QStringLiteral("shpCabecalho"), 15, 30, 10515, 345, QColor(192, 192, 192), QColor(64, 64, 64))};
-    std::vector<ReportItem> detail;
-    QStringList fields;
-    for (int i = 0; i < int(std::size(columns)); ++i) {
-        const auto& c = columns[i];
-        const QString name = QLatin1String(c.field);
-        fields << name;
-        head.push_back(label(QStringLiteral("lbl") + name, collectionHeaders()[i], c.left, 75, c.width, 240, bold, c.align));
-        detail.push_back(field(QStringLiteral("txt") + name, name, c.left, 30, c.width, 240, arial(), c.align));
-    }
-    l.pageHeader = reportBand(QStringLiteral("CabecalhoPagina"), 428, std::move(head));
-    l.detail = reportBand(QStringLiteral("Detalhe"), 300, std::move(detail));
-    l.pageFooter = numberedPageFooter(QStringLiteral("RodapePagina"));
+    // left, width and alignment of each column, in the order of the headers
+    const QStringList fields = layOutColumns(l, {{"no_tap", 60, 900, Align::Left}, {"nome", 990, 2200, Align::Left}, {"iban", 3250, 1950, Align::Left}, {"mandato", 5250, 1400, Align::Left}, {"sequencia", 6700, 850, Align::Left}, {"valor", 7600, 950, Align::Right}, {"meses", 8650, 1890, Align::Left}}, collectionHeaders());
 
     std::vector<ReportItem> totals = {
         hline(QStringLiteral("linTotais"), 75, 15, 10500),

@@ -1,5 +1,6 @@
 #include "bank/reconciliation_listing.h"
 
+#include "bank/listing_columns.h"
 #include "platform/recordset.h"
 #include "reports/report.h"
 #include "reports/report_format.h"
@@ -172,25 +173,7 @@ ReportDocument layOutReconciliation(const Reconciliation& r, const Letterhead& l
          label(QStringLiteral("txtConta"), r.account, 5600, 1470, 4945, 240)});
 
     // left, width and alignment of each column, in the order of the headers
-    const struct {
-        const char* field;
-        int left, width;
-        Align align;
-    } columns[] = {{"data", 60, 900, Align::Left}, {"valor", 990, 1000, Align::Right}, {"referencia", 2080, 1350, Align::Left}, {"associado", 3490, 2450, Align::Left}, {"liquidou", 6000, 2700, Align::Left}, {"resultado", 8760, 1780, Align::Left}};
-    std::vector<ReportItem> head = {
-        box(QStringLiteral("shpCabecalho"), 15, 30, 10515, 345, QColor(192, 192, 192), QColor(64, 64, 64))};
-    std::vector<ReportItem> detail;
-    QStringList fields;
-    for (int i = 0; i < int(std::size(columns)); ++i) {
-        const auto& c = columns[i];
-        const QString name = QLatin1String(c.field);
-        fields << name;
-        head.push_back(label(QStringLiteral("lbl") + name, reconciliationHeaders()[i], c.left, 75, c.width, 240, bold, c.align));
-        detail.push_back(field(QStringLiteral("txt") + name, name, c.left, 30, c.width, 240, arial(), c.align));
-    }
-    l.pageHeader = reportBand(QStringLiteral("CabecalhoPagina"), 428, std::move(head));
-    l.detail = reportBand(QStringLiteral("Detalhe"), 300, std::move(detail));
-    l.pageFooter = numberedPageFooter(QStringLiteral("RodapePagina"));
+    const QStringList fields = layOutColumns(l, {{"data", 60, 900, Align::Left}, {"valor", 990, 1000, Align::Right}, {"referencia", 2080, 1350, Align::Left}, {"associado", 3490, 2450, Align::Left}, {"liquidou", 6000, 2700, Align::Left}, {"resultado", 8760, 1780, Align::Left}}, reconciliationHeaders());
 
     // The counts and sums per verdict on the left, what the statement
     // settled and left over on the right.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "reports/report_layout.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace quotas {
+
+// One column of a bank listing: the field it prints, where and how.
+struct ListingColumn {
+    const char* field;
+    int left;
+    int width;
+    Align align = Align::Left;
+};
+
+// The page header (captions on a grey bar), the detail (one field per
+// column) and the numbered page footer of a listing of columns, the
+// captions in the columns' order. Returns the fields, for the rows the
+// listing prints.
+QStringList layOutColumns(ReportLayout& layout, const std::vector<ListingColumn>& columns, const QStringList& captions);
+
+}  // namespace quotas

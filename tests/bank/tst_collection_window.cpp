@@ -50,15 +50,13 @@ class CollectionWindowTest : public QObject, DatabaseFixture {
     Q_OBJECT
 
     // 1234 a first collection (10/2026 9,51 and 2,00); 20 a recurring one
-    // (11/2026 4,35); 99 a due whose value cannot be read; the creditor
-    // unless told otherwise.
-    void books(bool bareTables, bool creditor = true)
+    // (11/2026 4,35); 99 a due whose value cannot be read; the creditor.
+    void books(bool bareTables)
     {
         useShape(bareTables);
         createSchema(c());
-        if (creditor)
-            c().execute(u"INSERT INTO tbQuotas_Banco_Credor (nome, iban, bic, identificador) VALUES (?, ?, ?, ?)"_s,
-                        {u"Sindicato"_s, u"PT50000201231234567890154"_s, u"CGDIPTPL"_s, u"PT73ZZZ123456"_s});
+        c().execute(u"INSERT INTO tbQuotas_Banco_Credor (nome, iban, bic, identificador) VALUES (?, ?, ?, ?)"_s,
+                    {u"Sindicato"_s, u"PT50000201231234567890154"_s, u"CGDIPTPL"_s, u"PT73ZZZ123456"_s});
         c().execute(u"INSERT INTO tbSocios (socio_id, no_tap, nome) VALUES (1, '1234', 'João Gonçalves'), (2, '20', 'Ana Sá'), "
                     "(5, '99', 'Valor Estranho')"_s);
         c().execute(u"INSERT INTO tbQuotas_Movimentos (quota_id, socio_id, data, ano, mes, tipo, quota, pago, doc_no) VALUES "
@@ -166,17 +164,18 @@ private slots:
         QFETCH(bool, creditor);
         QFETCH(QDate, date);
         QFETCH(QString, told);
-        books(false, creditor);
-        const QStringList before = everything();
+        books(false);
         ScriptedBoxes boxes;
         FrmCobranca w(nullptr, kToday);
         w.show();
-        if (creditor) {
-            click(&w, "cmdSimular");
-            QVERIFY(w.findChild<QPushButton*>(u"cmdGerar"_s)->isEnabled());
-        }
+        click(&w, "cmdSimular");
+        QVERIFY(w.findChild<QPushButton*>(u"cmdGerar"_s)->isEnabled());
+        // The creditor removed since, the same choices simulated again.
+        if (!creditor)
+            c().execute(u"DELETE FROM tbQuotas_Banco_Credor"_s);
+        const QStringList before = everything();
         w.findChild<QDateEdit*>()->setDate(date);
-        QVERIFY(!w.findChild<QPushButton*>(u"cmdGerar"_s)->isEnabled());
+        QCOMPARE(w.findChild<QPushButton*>(u"cmdGerar"_s)->isEnabled(), !creditor);
         click(&w, "cmdSimular");
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY2(boxes.last().text.contains(told), qPrintable(boxes.last().text));

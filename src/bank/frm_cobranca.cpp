@@ -69,10 +69,20 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent)
     return b;
 }
 
+// Tab leaves the date for the next control, as everywhere else in the
+// windows; the day, month and year are reached by typing or by the cursor keys.
+class DateField : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 }  // namespace
 
 FrmCobranca::FrmCobranca(QWidget* parent, const QDate& today)
-    : QDialog(parent), m_today(today), m_year(new QSpinBox(this)), m_month(new QComboBox(this)), m_date(new QDateEdit(this)),
+    : QDialog(parent), m_today(today), m_year(new QSpinBox(this)), m_month(new QComboBox(this)), m_date(new DateField(this)),
       m_transactions(table(QStringLiteral("tblTransacoes"), collectionHeaders(), this)),
       m_leftOut(table(QStringLiteral("tblDeFora"), {QStringLiteral("Nº Empresa"), QStringLiteral("Nome"), QStringLiteral("Motivo")}, this)),
       m_state(new QLabel(this)), m_totals(new QLabel(this)),

@@ -51,6 +51,7 @@ const Entry kEntries[] = {
     {"AnularGeracao", "&Anular Geração", {}},
     {"ImportarExtratoBancario", "Importar E&xtrato Bancário", {}},
     {"Mandatos", "Man&datos...", {}},
+    {"CobrancaDebitoDireto", "Cobrança por Débit&o Direto...", {}},
     {"Login", "Ligar à &Base de Dados", {}},
 };
 

@@ -1,5 +1,6 @@
 #include "bank/entry.h"
 
+#include "bank/frm_cobranca.h"
 #include "bank/frm_extrato_bancario.h"
 #include "bank/frm_mandatos.h"
 
@@ -16,6 +17,12 @@ void showBankStatementWindow()
 void showMandatesWindow(const QVariant& socioId)
 {
     FrmMandatos window(socioId, QApplication::activeWindow());
+    window.exec();
+}
+
+void showCollectionWindow()
+{
+    FrmCobranca window(QApplication::activeWindow());
     window.exec();
 }
 

@@ -11,4 +11,7 @@ void showBankStatementWindow();
 // on all: modal, a fresh window every time.
 void showMandatesWindow(const QVariant& socioId);
 
+// "Cobrança por Débito Direto": modal, a fresh window every time.
+void showCollectionWindow();
+
 }  // namespace quotas

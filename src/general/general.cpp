@@ -98,4 +98,9 @@ void General::Mandatos(const QVariant& socio)
     showMandatesWindow(socio);
 }
 
+void General::CobrancaDebitoDireto()
+{
+    showCollectionWindow();
+}
+
 }  // namespace quotas

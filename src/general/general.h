@@ -58,6 +58,9 @@ public:
     // when given, else all; adds and revokes them and edits the creditor;
     // modal.
     Q_INVOKABLE void Mandatos(const QVariant& socio = QVariant());
+    // The month's direct debit collection: its dry run, then the bank's
+    // file written and the collection recorded; modal.
+    Q_INVOKABLE void CobrancaDebitoDireto();
 };
 
 }  // namespace quotas

@@ -394,6 +394,7 @@ private slots:
         window("extrato-quotas", "ExtratoQuotas", {});
         window("importar-extrato-bancario", "ImportarExtratoBancario", {"cmdEscolher", "tblExtrato", "tblPendentes", "txtNoTap", "cmdFechar"});
         window("mandatos", "Mandatos", {"txtIban", "txtBic", "txtReferencia", "txtData", "cmdAcrescentar", "cmdCredor", "cmdFechar", "chkSoAssociado", "tblMandatos", "txtNoTap"});
+        window("cobranca", "CobrancaDebitoDireto", {"txtAno", "cboMes", "txtDataCobranca", "cmdSimular", "tblTransacoes", "tblDeFora", "cmdFechar"});
         const QString question = u"Quer eliminar este registo?\nSindicato, Março de 2003, € 15.00"_s;
         QTest::newRow("eliminar") << "box" << int(Buttons::YesNoDefaultNo) << "&Não" << question << QStringList();
         QTest::newRow("pergunta") << "box" << int(Buttons::YesNo) << "&Sim" << question << QStringList();

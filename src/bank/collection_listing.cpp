@@ -1,7 +1,6 @@
 #include "bank/collection_listing.h"
 
 #include "bank/listing_columns.h"
-#include "platform/recordset.h"
 #include "reports/report.h"
 #include "reports/report_format.h"
 #include "reports/report_painter.h"
@@ -113,16 +112,10 @@ ReportDocument layOutCollection(const CollectionPlan& plan, bool simulated, cons
     totals.push_back(label(QStringLiteral("totDeFora"), QString::number(plan.leftOut.size()), 8550, 360, 1990, 240, arial(), Align::Right));
     l.reportFooter = reportBand(QStringLiteral("Totais"), top + 390, std::move(totals));
 
-    Recordset rows;
-    rows.openInMemory(fields);
-    for (const CollectionTransaction& t : plan.transactions) {
-        rows.addNew();
-        const QStringList cells = collectionCells(t);
-        for (int i = 0; i < int(cells.size()); ++i)
-            rows.setValue(i, cells[i]);
-        rows.update();
-    }
-    return layOutObservedReport(layout, rows, printed);
+    QList<QStringList> rows;
+    for (const CollectionTransaction& t : plan.transactions)
+        rows << collectionCells(t);
+    return layOutListing(layout, fields, rows, printed);
 }
 
 QByteArray collectionCsv(const CollectionPlan& plan, bool simulated)

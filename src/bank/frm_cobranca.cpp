@@ -1,5 +1,6 @@
 #include "bank/frm_cobranca.h"
 
+#include "bank/bank_widgets.h"
 #include "bank/collection_listing.h"
 #include "common/month_names.h"
 #include "common/shared_objects.h"
@@ -16,7 +17,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -28,46 +28,6 @@ namespace quotas {
 namespace {
 
 const QString kTitle = QStringLiteral("Cobrança por Débito Direto");
-
-QTableWidget* table(const QString& name, const QStringList& headers, QWidget* parent)
-{
-    auto* t = new QTableWidget(parent);
-    t->setObjectName(name);
-    t->setColumnCount(int(headers.size()));
-    t->setHorizontalHeaderLabels(headers);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setTabKeyNavigation(false);  // Tab leaves the list for the next control
-    t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
-    return t;
-}
-
-void fill(QTableWidget* t, const QList<QStringList>& rows, int rightAligned)
-{
-    t->clearContents();
-    t->setRowCount(int(rows.size()));
-    for (int row = 0; row < int(rows.size()); ++row) {
-        for (int column = 0; column < int(rows[row].size()); ++column) {
-            auto* item = new QTableWidgetItem(rows[row][column]);
-            item->setToolTip(rows[row][column]);
-            if (column == rightAligned)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            t->setItem(row, column, item);
-        }
-    }
-    t->resizeColumnsToContents();
-}
-
-QPushButton* button(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    // Enter presses only the button the window makes default for the step at hand.
-    b->setAutoDefault(false);
-    return b;
-}
 
 // Tab leaves the date for the next control, as everywhere else in the
 // windows; the day, month and year are reached by typing or by the cursor keys.
@@ -87,11 +47,11 @@ protected:
 
 FrmCobranca::FrmCobranca(QWidget* parent, const QDate& today)
     : QDialog(parent), m_today(today), m_year(new QSpinBox(this)), m_month(new QComboBox(this)), m_date(new DateField(this)),
-      m_transactions(table(QStringLiteral("tblTransacoes"), collectionHeaders(), this)),
-      m_leftOut(table(QStringLiteral("tblDeFora"), {QStringLiteral("Nº Empresa"), QStringLiteral("Nome"), QStringLiteral("Motivo")}, this)),
+      m_transactions(listTable(QStringLiteral("tblTransacoes"), collectionHeaders(), this)),
+      m_leftOut(listTable(QStringLiteral("tblDeFora"), {QStringLiteral("Nº Empresa"), QStringLiteral("Nome"), QStringLiteral("Motivo")}, this)),
       m_state(new QLabel(this)), m_totals(new QLabel(this)),
-      m_simulate(button(QStringLiteral("&Simular"), QStringLiteral("cmdSimular"), this)),
-      m_generate(button(QStringLiteral("&Gerar ficheiro..."), QStringLiteral("cmdGerar"), this))
+      m_simulate(stepButton(QStringLiteral("&Simular"), QStringLiteral("cmdSimular"), this)),
+      m_generate(stepButton(QStringLiteral("&Gerar ficheiro..."), QStringLiteral("cmdGerar"), this))
 {
     setObjectName(QStringLiteral("frmCobranca"));
     setWindowTitle(kTitle);
@@ -112,7 +72,7 @@ FrmCobranca::FrmCobranca(QWidget* parent, const QDate& today)
     m_totals->setObjectName(QStringLiteral("lblTotais"));
     m_totals->setWordWrap(true);
     m_generate->setToolTip(QStringLiteral("Escreve o ficheiro para o banco e grava a cobrança como a simulação mostra"));
-    auto* close = button(QStringLiteral("&Fechar"), QStringLiteral("cmdFechar"), this);
+    auto* close = stepButton(QStringLiteral("&Fechar"), QStringLiteral("cmdFechar"), this);
 
     auto* form = new QFormLayout;
     const auto labelled = [&](const QString& text, QWidget* field) {
@@ -257,8 +217,8 @@ void FrmCobranca::showPlan()
         for (const LeftOutMember& m : m_plan->leftOut)
             leftOut << QStringList{m.noTap, m.nome, m.reason};
     }
-    fill(m_transactions, transactions, int(collectionHeaders().size()) - 2);
-    fill(m_leftOut, leftOut, -1);
+    fillTable(m_transactions, transactions, {int(collectionHeaders().size()) - 2});
+    fillTable(m_leftOut, leftOut, {});
     if (!m_plan) {
         m_state->setText(QStringLiteral("Escolha o mês e a data da cobrança e simule-a antes de gerar o ficheiro."));
         m_totals->clear();

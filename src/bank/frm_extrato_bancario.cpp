@@ -1,5 +1,6 @@
 #include "bank/frm_extrato_bancario.h"
 
+#include "bank/bank_widgets.h"
 #include "bank/reconciliation_listing.h"
 #include "bank/statement_reader.h"
 #include "common/shared_objects.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,51 +28,6 @@ namespace quotas {
 namespace {
 
 const QString kTitle = QStringLiteral("Importar Extrato Bancário");
-
-QTableWidget* table(const QString& name, const QStringList& headers, QWidget* parent)
-{
-    auto* t = new QTableWidget(parent);
-    t->setObjectName(name);
-    t->setColumnCount(int(headers.size()));
-    t->setHorizontalHeaderLabels(headers);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setTabKeyNavigation(false);  // Tab leaves the list for the next control
-    t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
-    return t;
-}
-
-void fill(QTableWidget* t, const QList<QStringList>& rows, const QList<int>& rightAligned)
-{
-    t->clearContents();
-    t->setRowCount(int(rows.size()));
-    for (int row = 0; row < int(rows.size()); ++row) {
-        for (int column = 0; column < int(rows[row].size()); ++column) {
-            auto* item = new QTableWidgetItem(rows[row][column]);
-            item->setToolTip(rows[row][column]);
-            if (rightAligned.contains(column))
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            t->setItem(row, column, item);
-        }
-    }
-    t->resizeColumnsToContents();
-    // A long text (a payer's remittance) keeps the columns after it in
-    // sight; the whole text is in the cell's tooltip.
-    const int widest = t->fontMetrics().averageCharWidth() * 36;
-    for (int column = 0; column + 1 < t->columnCount(); ++column)
-        t->setColumnWidth(column, std::min(t->columnWidth(column), widest));
-}
-
-QPushButton* button(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    // Enter presses only the button the window makes default for the step at hand.
-    b->setAutoDefault(false);
-    return b;
-}
 
 struct Member {
     QVariant socio;
@@ -102,17 +57,17 @@ QString euros(qint64 cents)
 
 FrmExtratoBancario::FrmExtratoBancario(QWidget* parent)
     : QDialog(parent), m_file(new QLineEdit(this)), m_source(new QLabel(this)),
-      m_verdicts(table(QStringLiteral("tblExtrato"), reconciliationHeaders(), this)), m_totals(new QLabel(this)),
-      m_choose(button(QStringLiteral("&Escolher..."), QStringLiteral("cmdEscolher"), this)),
-      m_apply(button(QStringLiteral("&Aplicar"), QStringLiteral("cmdAplicar"), this)),
-      m_preview(button(QStringLiteral("Pré-&visualizar"), QStringLiteral("cmdPrevisualizar"), this)),
-      m_pdf(button(QStringLiteral("Guardar &PDF..."), QStringLiteral("cmdPdf"), this)),
-      m_csv(button(QStringLiteral("Guardar &CSV..."), QStringLiteral("cmdCsv"), this)),
-      m_pending(table(QStringLiteral("tblPendentes"),
-                      {QStringLiteral("Data"), QStringLiteral("Valor"), QStringLiteral("Referência"), QStringLiteral("Ordenante"),
-                       QStringLiteral("Descritivo"), QStringLiteral("Motivo")},
-                      this)),
-      m_noTap(new QLineEdit(this)), m_assign(button(QStringLiteral("A&tribuir"), QStringLiteral("cmdAtribuir"), this))
+      m_verdicts(listTable(QStringLiteral("tblExtrato"), reconciliationHeaders(), this)), m_totals(new QLabel(this)),
+      m_choose(stepButton(QStringLiteral("&Escolher..."), QStringLiteral("cmdEscolher"), this)),
+      m_apply(stepButton(QStringLiteral("&Aplicar"), QStringLiteral("cmdAplicar"), this)),
+      m_preview(stepButton(QStringLiteral("Pré-&visualizar"), QStringLiteral("cmdPrevisualizar"), this)),
+      m_pdf(stepButton(QStringLiteral("Guardar &PDF..."), QStringLiteral("cmdPdf"), this)),
+      m_csv(stepButton(QStringLiteral("Guardar &CSV..."), QStringLiteral("cmdCsv"), this)),
+      m_pending(listTable(QStringLiteral("tblPendentes"),
+                          {QStringLiteral("Data"), QStringLiteral("Valor"), QStringLiteral("Referência"), QStringLiteral("Ordenante"),
+                           QStringLiteral("Descritivo"), QStringLiteral("Motivo")},
+                          this)),
+      m_noTap(new QLineEdit(this)), m_assign(stepButton(QStringLiteral("A&tribuir"), QStringLiteral("cmdAtribuir"), this))
 {
     setObjectName(QStringLiteral("frmExtratoBancario"));
     setWindowTitle(kTitle);
@@ -129,7 +84,7 @@ FrmExtratoBancario::FrmExtratoBancario(QWidget* parent)
     m_noTap->setMaxLength(20);
     m_noTap->setToolTip(QStringLiteral("O Nº Empresa do associado a quem pertence o movimento escolhido"));
     m_apply->setToolTip(QStringLiteral("Liquida as quotas como a simulação mostra e regista o extrato como lido"));
-    auto* close = button(QStringLiteral("&Fechar"), QStringLiteral("cmdFechar"), this);
+    auto* close = stepButton(QStringLiteral("&Fechar"), QStringLiteral("cmdFechar"), this);
 
     auto* statement = new QGroupBox(QStringLiteral("Extrato"), this);
     statement->setObjectName(QStringLiteral("grpExtrato"));
@@ -309,7 +264,7 @@ void FrmExtratoBancario::showVerdicts()
         for (const EntryOutcome& o : m_shown->outcomes)
             rows << reconciliationCells(o);
     }
-    fill(m_verdicts, rows, {1});
+    fillTable(m_verdicts, rows, {1});
     const bool simulated = m_shown && m_shown->simulated;
     bool writes = false;
     if (simulated) {
@@ -351,7 +306,7 @@ void FrmExtratoBancario::refreshPending()
                             e.remittance.simplified(),
                             p.reason};
     }
-    fill(m_pending, rows, {1});
+    fillTable(m_pending, rows, {1});
     m_assign->setEnabled(!m_pendingEntries.isEmpty());
 }
 

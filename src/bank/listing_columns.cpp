@@ -1,5 +1,8 @@
 #include "bank/listing_columns.h"
 
+#include "platform/recordset.h"
+#include "reports/report.h"
+
 namespace quotas {
 
 QStringList layOutColumns(ReportLayout& layout, const std::vector<ListingColumn>& columns, const QStringList& captions)
@@ -19,6 +22,20 @@ QStringList layOutColumns(ReportLayout& layout, const std::vector<ListingColumn>
     layout.detail = reportBand(QStringLiteral("Detalhe"), 300, std::move(detail));
     layout.pageFooter = numberedPageFooter(QStringLiteral("RodapePagina"));
     return fields;
+}
+
+ReportDocument layOutListing(const std::shared_ptr<const ReportLayout>& layout, const QStringList& fields,
+                             const QList<QStringList>& rows, const QDate& printed)
+{
+    Recordset lines;
+    lines.openInMemory(fields);
+    for (const QStringList& cells : rows) {
+        lines.addNew();
+        for (int i = 0; i < int(cells.size()); ++i)
+            lines.setValue(i, cells[i]);
+        lines.update();
+    }
+    return layOutObservedReport(layout, lines, printed);
 }
 
 }  // namespace quotas

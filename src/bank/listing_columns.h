@@ -1,8 +1,12 @@
 #pragma once
 
+#include "reports/report_document.h"
 #include "reports/report_layout.h"
 
+#include <QDate>
+#include <QList>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace quotas {
@@ -20,5 +24,10 @@ struct ListingColumn {
 // captions in the columns' order. Returns the fields, for the rows the
 // listing prints.
 QStringList layOutColumns(ReportLayout& layout, const std::vector<ListingColumn>& columns, const QStringList& captions);
+
+// The pages of a listing: one detail line per row of cells, in the order of
+// fields.
+ReportDocument layOutListing(const std::shared_ptr<const ReportLayout>& layout, const QStringList& fields,
+                             const QList<QStringList>& rows, const QDate& printed);
 
 }  // namespace quotas

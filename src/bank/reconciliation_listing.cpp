@@ -1,7 +1,6 @@
 #include "bank/reconciliation_listing.h"
 
 #include "bank/listing_columns.h"
-#include "platform/recordset.h"
 #include "reports/report.h"
 #include "reports/report_format.h"
 #include "reports/report_painter.h"
@@ -202,16 +201,10 @@ ReportDocument layOutReconciliation(const Reconciliation& r, const Letterhead& l
                            Align::Right));
     l.reportFooter = reportBand(QStringLiteral("Totais"), std::max(top, 630) + 390, std::move(totals));
 
-    Recordset rows;
-    rows.openInMemory(fields);
-    for (const EntryOutcome& o : r.outcomes) {
-        rows.addNew();
-        const QStringList cells = reconciliationCells(o);
-        for (int i = 0; i < int(cells.size()); ++i)
-            rows.setValue(i, cells[i]);
-        rows.update();
-    }
-    return layOutObservedReport(layout, rows, printed);
+    QList<QStringList> rows;
+    for (const EntryOutcome& o : r.outcomes)
+        rows << reconciliationCells(o);
+    return layOutListing(layout, fields, rows, printed);
 }
 
 QByteArray reconciliationCsv(const Reconciliation& r)

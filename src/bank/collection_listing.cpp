@@ -74,20 +74,17 @@ ReportDocument layOutCollection(const CollectionPlan& plan, bool simulated, cons
     l.width = 10575;
     const ReportFont bold = arial(8.25, true);
 
-    l.reportHeader = reportBand(
-        QStringLiteral("Cabecalho"), 1850,
-        {label(QStringLiteral("lblSindicato"), letterhead.name, 30, 75, 10485, 300, arial(11.25, true), Align::Center),
-         label(QStringLiteral("lblMoradaSindicato"), letterhead.address, 15, 360, 10485, 330, arial(9.75), Align::Center),
-         label(QStringLiteral("lblTitulo"), l.title, 90, 780, 10470, 300, timesNewRoman(12, true), Align::Center),
-         label(QStringLiteral("lblQuotas"), QStringLiteral("Quotas até:"), 120, 1200, 1200, 240, bold),
-         label(QStringLiteral("txtQuotas"), QStringLiteral("%1/%2").arg(plan.mes, 2, 10, QLatin1Char('0')).arg(plan.ano), 1350, 1200, 1500, 240),
-         label(QStringLiteral("lblCobranca"), QStringLiteral("Data de cobrança:"), 3000, 1200, 1700, 240, bold),
-         label(QStringLiteral("txtCobranca"), plan.collectionDate.toString(QStringLiteral("dd-MM-yyyy")), 4750, 1200, 1400, 240),
-         label(QStringLiteral("lblData"), QStringLiteral("%D"), 6700, 1200, 3845, 240, arial(8.25, false, true), Align::Right),
-         label(QStringLiteral("lblCredor"), QStringLiteral("Credor:"), 120, 1470, 1200, 240, bold),
-         label(QStringLiteral("txtCredor"), QStringLiteral("%1, %2").arg(plan.creditor.nome, plan.creditor.identificador), 1350, 1470, 5300, 240),
-         label(QStringLiteral("lblMensagem"), QStringLiteral("Mensagem:"), 6700, 1470, 1000, 240, bold),
-         label(QStringLiteral("txtMensagem"), plan.msgId, 7700, 1470, 2845, 240)});
+    std::vector<ReportItem> heading = listingHeading(letterhead, l.title);
+    heading.insert(heading.end(), {label(QStringLiteral("lblQuotas"), QStringLiteral("Quotas até:"), 120, 1200, 1200, 240, bold),
+                                   label(QStringLiteral("txtQuotas"), QStringLiteral("%1/%2").arg(plan.mes, 2, 10, QLatin1Char('0')).arg(plan.ano), 1350, 1200, 1500, 240),
+                                   label(QStringLiteral("lblCobranca"), QStringLiteral("Data de cobrança:"), 3000, 1200, 1700, 240, bold),
+                                   label(QStringLiteral("txtCobranca"), plan.collectionDate.toString(QStringLiteral("dd-MM-yyyy")), 4750, 1200, 1400, 240),
+                                   label(QStringLiteral("lblData"), QStringLiteral("%D"), 6700, 1200, 3845, 240, arial(8.25, false, true), Align::Right),
+                                   label(QStringLiteral("lblCredor"), QStringLiteral("Credor:"), 120, 1470, 1200, 240, bold),
+                                   label(QStringLiteral("txtCredor"), QStringLiteral("%1, %2").arg(plan.creditor.nome, plan.creditor.identificador), 1350, 1470, 5300, 240),
+                                   label(QStringLiteral("lblMensagem"), QStringLiteral("Mensagem:"), 6700, 1470, 1000, 240, bold),
+                                   label(QStringLiteral("txtMensagem"), plan.msgId, 7700, 1470, 2845, 240)});
+    l.reportHeader = reportBand(QStringLiteral("Cabecalho"), 1850, std::move(heading));
 
     // left, width and alignment of each column, in the order of the headers
     const QStringList fields = layOutColumns(l, {{"no_tap", 60, 900, Align::Left}, {"nome", 990, 2200, Align::Left}, {"iban", 3250, 1950, Align::Left}, {"mandato", 5250, 1400, Align::Left}, {"sequencia", 6700, 850, Align::Left}, {"valor", 7600, 950, Align::Right}, {"meses", 8650, 1890, Align::Left}}, collectionHeaders());

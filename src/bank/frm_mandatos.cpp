@@ -1,5 +1,6 @@
 #include "bank/frm_mandatos.h"
 
+#include "bank/bank_widgets.h"
 #include "bank/sepa_creditor.h"
 #include "bank/sepa_validation.h"
 #include "common/shared_objects.h"
@@ -27,14 +28,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Mandatos de Débito Direto");
 const QString kCreditorTitle = QStringLiteral("Credor");
-
-QPushButton* button(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit* field(const QString& name, int length, QWidget* parent)
 {
@@ -113,8 +106,8 @@ FrmCredor::FrmCredor(QWidget* parent)
     addRow(form, QStringLiteral("&IBAN:"), m_iban);
     addRow(form, QStringLiteral("&BIC:"), m_bic);
     addRow(form, QStringLiteral("I&dentificador de credor:"), m_identificador);
-    auto* save = button(QStringLiteral("&Gravar"), QStringLiteral("cmdGravar"), this);
-    auto* cancel = button(QStringLiteral("Cancelar"), QStringLiteral("cmdCancelar"), this);
+    auto* save = stepButton(QStringLiteral("&Gravar"), QStringLiteral("cmdGravar"), this);
+    auto* cancel = stepButton(QStringLiteral("Cancelar"), QStringLiteral("cmdCancelar"), this);
     save->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -158,11 +151,11 @@ void FrmCredor::save()
 
 FrmMandatos::FrmMandatos(const QVariant& socioId, QWidget* parent)
     : QDialog(parent), m_socioId(socioId), m_onlyMember(new QCheckBox(this)), m_table(new QTableWidget(this)),
-      m_revoke(button(QStringLiteral("Re&vogar..."), QStringLiteral("cmdRevogar"), this)),
+      m_revoke(stepButton(QStringLiteral("Re&vogar..."), QStringLiteral("cmdRevogar"), this)),
       m_newNoTap(field(QStringLiteral("txtNoTap"), 20, this)), m_iban(field(QStringLiteral("txtIban"), 42, this)),
       m_bic(field(QStringLiteral("txtBic"), 11, this)), m_reference(field(QStringLiteral("txtReferencia"), 35, this)),
       m_date(field(QStringLiteral("txtData"), 10, this)),
-      m_add(button(QStringLiteral("&Acrescentar"), QStringLiteral("cmdAcrescentar"), this))
+      m_add(stepButton(QStringLiteral("&Acrescentar"), QStringLiteral("cmdAcrescentar"), this))
 {
     setObjectName(QStringLiteral("frmMandatos"));
     setWindowTitle(kTitle);
@@ -228,9 +221,9 @@ FrmMandatos::FrmMandatos(const QVariant& socioId, QWidget* parent)
     addLayout->addLayout(form);
     addLayout->addLayout(addRowButtons);
 
-    auto* creditor = button(QStringLiteral("&Credor..."), QStringLiteral("cmdCredor"), this);
+    auto* creditor = stepButton(QStringLiteral("&Credor..."), QStringLiteral("cmdCredor"), this);
     creditor->setToolTip(QStringLiteral("O nome, a conta e o identificador de credor do sindicato"));
-    auto* close = button(QStringLiteral("&Fechar"), QStringLiteral("cmdFechar"), this);
+    auto* close = stepButton(QStringLiteral("&Fechar"), QStringLiteral("cmdFechar"), this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(creditor);
     bottom->addStretch(1);

@@ -24,6 +24,13 @@ QStringList layOutColumns(ReportLayout& layout, const std::vector<ListingColumn>
     return fields;
 }
 
+std::vector<ReportItem> listingHeading(const Letterhead& letterhead, const QString& title)
+{
+    return {label(QStringLiteral("lblSindicato"), letterhead.name, 30, 75, 10485, 300, arial(11.25, true), Align::Center),
+            label(QStringLiteral("lblMoradaSindicato"), letterhead.address, 15, 360, 10485, 330, arial(9.75), Align::Center),
+            label(QStringLiteral("lblTitulo"), title, 90, 780, 10470, 300, timesNewRoman(12, true), Align::Center)};
+}
+
 ReportDocument layOutListing(const std::shared_ptr<const ReportLayout>& layout, const QStringList& fields,
                              const QList<QStringList>& rows, const QDate& printed)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/letterhead.h"
 #include "reports/report_document.h"
 #include "reports/report_layout.h"
 
@@ -24,6 +25,11 @@ struct ListingColumn {
 // captions in the columns' order. Returns the fields, for the rows the
 // listing prints.
 QStringList layOutColumns(ReportLayout& layout, const std::vector<ListingColumn>& columns, const QStringList& captions);
+
+// The top of a listing's first page: the union's name and address from the
+// letterhead, then the title; what the listing says of itself goes below,
+// from 1200 twips down.
+std::vector<ReportItem> listingHeading(const Letterhead& letterhead, const QString& title);
 
 // The pages of a listing: one detail line per row of cells, in the order of
 // fields.

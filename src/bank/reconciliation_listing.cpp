@@ -158,18 +158,15 @@ ReportDocument layOutReconciliation(const Reconciliation& r, const Letterhead& l
     l.width = 10575;
     const ReportFont bold = arial(8.25, true);
 
-    l.reportHeader = reportBand(
-        QStringLiteral("Cabecalho"), 1850,
-        {label(QStringLiteral("lblSindicato"), letterhead.name, 30, 75, 10485, 300, arial(11.25, true), Align::Center),
-         label(QStringLiteral("lblMoradaSindicato"), letterhead.address, 15, 360, 10485, 330, arial(9.75), Align::Center),
-         label(QStringLiteral("lblTitulo"), l.title, 90, 780, 10470, 300, timesNewRoman(12, true), Align::Center),
-         label(QStringLiteral("lblFicheiro"), QStringLiteral("Ficheiro:"), 120, 1200, 1000, 240, bold),
-         label(QStringLiteral("txtFicheiro"), QFileInfo(r.file).fileName(), 1150, 1200, 5500, 240),
-         label(QStringLiteral("lblData"), QStringLiteral("%D"), 6700, 1200, 3845, 240, arial(8.25, false, true), Align::Right),
-         label(QStringLiteral("lblFormato"), QStringLiteral("Formato:"), 120, 1470, 1000, 240, bold),
-         label(QStringLiteral("txtFormato"), r.format, 1150, 1470, 3700, 240),
-         label(QStringLiteral("lblConta"), QStringLiteral("Conta:"), 4900, 1470, 700, 240, bold),
-         label(QStringLiteral("txtConta"), r.account, 5600, 1470, 4945, 240)});
+    std::vector<ReportItem> heading = listingHeading(letterhead, l.title);
+    heading.insert(heading.end(), {label(QStringLiteral("lblFicheiro"), QStringLiteral("Ficheiro:"), 120, 1200, 1000, 240, bold),
+                                   label(QStringLiteral("txtFicheiro"), QFileInfo(r.file).fileName(), 1150, 1200, 5500, 240),
+                                   label(QStringLiteral("lblData"), QStringLiteral("%D"), 6700, 1200, 3845, 240, arial(8.25, false, true), Align::Right),
+                                   label(QStringLiteral("lblFormato"), QStringLiteral("Formato:"), 120, 1470, 1000, 240, bold),
+                                   label(QStringLiteral("txtFormato"), r.format, 1150, 1470, 3700, 240),
+                                   label(QStringLiteral("lblConta"), QStringLiteral("Conta:"), 4900, 1470, 700, 240, bold),
+                                   label(QStringLiteral("txtConta"), r.account, 5600, 1470, 4945, 240)});
+    l.reportHeader = reportBand(QStringLiteral("Cabecalho"), 1850, std::move(heading));
 
     // left, width and alignment of each column, in the order of the headers
     const QStringList fields = layOutColumns(l, {{"data", 60, 900, Align::Left}, {"valor", 990, 1000, Align::Right}, {"referencia", 2080, 1350, Align::Left}, {"associado", 3490, 2450, Align::Left}, {"liquidou", 6000, 2700, Align::Left}, {"resultado", 8760, 1780, Align::Left}}, reconciliationHeaders());
